@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include <utils/String16.h>
+#include <utils/StrongPointer.h>
+
+namespace com::tarvelon::ostrel::kelmo::api::velmacord {
+class IGetClientAppInfo;
+}
+
+// The listener's client of the client-app-info service. Not thread-safe: its owner connects it
+// before the request thread exists and releases it after that thread has been joined.
+class GetAppInfoForTA {
+public:
+    GetAppInfoForTA();
+    ~GetAppInfoForTA();
+
+    // Looks the service up by its registered name; true when an interface is now held. A second
+    // call replaces (and releases) the interface held before.
+    bool Init();
+
+    // Asks the service about |uid|. True when the call reached the service and returned an OK
+    // status; the outputs are then the service's answer and are for the caller to judge.
+    bool getInfo(int uid, std::vector<android::String16>* packageNames,
+                 std::vector<unsigned char>* certificate, bool* ok);
+
+private:
+    GetAppInfoForTA(const GetAppInfoForTA&) = delete;
+    GetAppInfoForTA& operator=(const GetAppInfoForTA&) = delete;
+
+    android::sp<com::tarvelon::ostrel::kelmo::api::velmacord::IGetClientAppInfo> mService;
+};

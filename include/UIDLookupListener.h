@@ -1,0 +1,112 @@
+/*
+ * UIDLookupListener: answers the secure world's "uid -> TEEC_UUID" requests.
+ *
+ * A host process constructs one UIDLookupListener with its listener id and calls start(). The
+ * listener then registers with the secure-channel library and serves requests on a thread of its
+ * own. Destroying the object stops the service: it unregisters, waits for the request thread to
+ * end and releases the client-app-info connection.
+ *
+ * Threading and stop contract:
+ *  - The constructor, start() and the destructor run on the host's thread. They must not be
+ *    called concurrently with one another.
+ *  - Requests are handled one at a time on the request thread. A request that is being handled
+ *    when the object is destroyed is answered before the listener unregisters; a request that
+ *    arrives once stopping has begun is not answered.
+ *  - If unregistration fails while the object is destroyed, the service cannot be stopped: the
+ *    request thread keeps serving and its state is kept alive for the rest of the process.
+ */
+#pragma once
+
+#include <pthread.h>
+#include <stdint.h>
+
+#include <atomic>
+#include <memory>
+
+class GetAppInfoForTA;
+
+typedef uint32_t TEEC_Result;
+
+// GlobalPlatform TEE Client API UUID; multi-byte fields in host byte order.
+typedef struct {
+    uint32_t timeLow;
+    uint16_t timeMid;
+    uint16_t timeHiAndVersion;
+    uint8_t clockSeqAndNode[8];
+} TEEC_UUID;
+
+#define TEEC_SUCCESS 0x00000000u
+#define TEEC_ERROR_GENERIC 0xFFFF0000u
+#define TEEC_ERROR_BAD_PARAMETERS 0xFFFF0006u
+#define TEEC_ERROR_NOT_SUPPORTED 0xFFFF000Au
+
+// The namespace of every UUID the listener derives; fixed when the library is built.
+extern const TEEC_UUID UID_NAMESPACE;
+
+class UIDLookupListener {
+public:
+    class Impl;
+
+    explicit UIDLookupListener(int listenerId);
+    ~UIDLookupListener();
+
+    // Starts the service. Returns 0, TEEC_ERROR_GENERIC (registration failed, or already
+    // running), or the error number of a failed thread creation.
+    int start();
+
+private:
+    UIDLookupListener(const UIDLookupListener&) = delete;
+    UIDLookupListener& operator=(const UIDLookupListener&) = delete;
+
+    std::shared_ptr<Impl> mImpl;
+    int mListenerId;
+};
+
+class UIDLookupListener::Impl {
+public:
+    Impl();
+    ~Impl();
+
+    // Lifecycle.
+    int start(int listenerId);
+    int stop();
+
+    // Request loop: the body of the request thread; ends the thread with pthread_exit().
+    void dispatch();
+    // Routes one command as the loop does, without taking mNotificationLock.
+    int handle_command(unsigned int cmdId, void* request, void* response);
+
+    // Answers one uid lookup request and sends the response; returns the send's result.
+    int get_uuid_from_uid(void* request, void* response);
+
+    // UUID operations; they touch no member and may run on any thread.
+    TEEC_Result generate_uuid(TEEC_UUID* uuid, TEEC_UUID const* nameSpace, char const* name,
+                              unsigned long nameLength);
+    TEEC_Result convert_uuid_to_string(TEEC_UUID* uuid, char* buffer, unsigned long size);
+    unsigned long hex_to_bin(char const* hex, unsigned long hexLength, unsigned char* out,
+                             unsigned long outLength);
+    TEEC_Result convert_string_to_uuid(char* text, TEEC_UUID* uuid);
+
+    void* mHandle;
+    std::atomic<bool> mRunning;
+    pthread_t mThread;
+    pthread_mutex_t mNotificationLock;
+    std::shared_ptr<GetAppInfoForTA> mGetAppInfo;
+
+    // Our own bookkeeping of what start() acquired, so stop() releases exactly that.
+    bool mThreadStarted;
+    bool mLockInitialised;
+
+    // Orders stop() against the request thread so that no call reaches the secure channel with
+    // an unregistered handle: stop() raises mStopping and waits until no request is being
+    // handled before it unregisters; the thread neither begins a request nor a receive while
+    // mStopping is raised. Taken briefly by both threads, never around a channel or binder call.
+    pthread_mutex_t mStateLock;
+    pthread_cond_t mStateChanged;
+    bool mStopping;
+    bool mHandling;
+
+private:
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+};

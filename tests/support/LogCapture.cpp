@@ -1,0 +1,71 @@
+#include "LogCapture.h"
+
+#include <android/log.h>
+
+#include <atomic>
+#include <ostream>
+
+namespace morrowgate::testing {
+namespace {
+std::atomic<LogCapture*> gActive{nullptr};
+
+char priorityLetter(int priority) {
+    static const char kLetters[] = "??VDIWEFS";
+    return priority >= 0 && priority < 9 ? kLetters[priority] : '?';
+}
+}  // namespace
+
+LogCapture::LogCapture() {
+    LogCapture* expected = nullptr;
+    if (!gActive.compare_exchange_strong(expected, this)) {
+        __android_log_call_aborter("LogCapture: another capture is active");
+    }
+    // The host liblog drops debug lines by default; the system logs its progress at debug.
+    mPreviousMinimum = __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+    __android_log_set_logger(&LogCapture::record);
+}
+
+LogCapture::~LogCapture() {
+    __android_log_set_logger(__android_log_stderr_logger);
+    __android_log_set_minimum_priority(mPreviousMinimum);
+    gActive.store(nullptr);
+}
+
+void LogCapture::record(const struct __android_logger_data* data, const char* message) {
+    LogCapture* self = gActive.load();
+    if (self == nullptr) {
+        __android_log_stderr_logger(data, message);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(self->mLock);
+    self->mLines.push_back({data->priority, data->tag ? data->tag : "", message ? message : ""});
+}
+
+std::vector<LogLine> LogCapture::lines() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mLines;
+}
+
+std::vector<LogLine> LogCapture::linesWithTag(const std::string& tag) const {
+    std::vector<LogLine> out;
+    for (const LogLine& line : lines()) {
+        if (line.tag == tag) out.push_back(line);
+    }
+    return out;
+}
+
+void LogCapture::clear() {
+    std::lock_guard<std::mutex> guard(mLock);
+    mLines.clear();
+}
+
+std::string toString(const LogLine& line) {
+    return std::string(1, priorityLetter(line.priority)) + "/" + line.tag + ": \"" + line.text +
+           "\"";
+}
+
+std::ostream& operator<<(std::ostream& os, const LogLine& line) {
+    return os << toString(line);
+}
+
+}  // namespace morrowgate::testing

@@ -1,0 +1,48 @@
+// Records what the code under test logs through liblog, so tests can assert exact lines.
+#pragma once
+
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct __android_logger_data;
+
+namespace morrowgate::testing {
+
+struct LogLine {
+    int priority;
+    std::string tag;
+    std::string text;
+
+    bool operator==(const LogLine& other) const {
+        return priority == other.priority && tag == other.tag && text == other.text;
+    }
+};
+
+// While a LogCapture lives, every line logged in the process, of any priority, is recorded in
+// order (and not printed). One capture at a time.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogLine> lines() const;
+    // Lines carrying |tag|, in order.
+    std::vector<LogLine> linesWithTag(const std::string& tag) const;
+    void clear();
+
+private:
+    static void record(const struct __android_logger_data* data, const char* message);
+    mutable std::mutex mLock;
+    std::vector<LogLine> mLines;
+    int mPreviousMinimum;
+};
+
+// Readable form for failure messages: "D/Tag: text".
+std::string toString(const LogLine& line);
+std::ostream& operator<<(std::ostream& os, const LogLine& line);
+
+}  // namespace morrowgate::testing
