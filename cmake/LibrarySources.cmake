@@ -2,6 +2,7 @@
 set(MORROWGATE_LIBRARY_SOURCES
     listener/UIDLookupListener.cpp
     listener/RequestLoop.cpp
+    listener/StopHandshake.cpp
     listener/UidLookup.cpp
     listener/UuidUtils.cpp
     listener/UidNamespace.cpp

@@ -1,1 +1,167 @@
-// Placeholder until this unit is written.
+// The listener object's lifecycle: construction, start(), stop() and destruction.
+
+#include "UIDLookupListener.h"
+
+#include <pthread.h>
+
+#include <vector>
+
+#include "GetAppInfoForTA.h"
+#include "ListenerLog.h"
+#include "ListenerRecords.h"
+#include "RavlinkAPI.h"
+#include "StopHandshake.h"
+
+namespace {
+
+constexpr int kRegisterFailed = -1;
+constexpr int kAlreadyRegistered = -2;
+
+void* requestThreadEntry(void* impl) {
+    static_cast<UIDLookupListener::Impl*>(impl)->dispatch();
+    return nullptr;  // not reached: dispatch() ends the thread
+}
+
+// A request thread that could not be stopped still uses its Impl through a plain pointer, so
+// the Impl must not be freed under it: it is kept for the rest of the process instead.
+void keepForProcessLifetime(std::shared_ptr<UIDLookupListener::Impl> impl) {
+    static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    static auto* kept = new std::vector<std::shared_ptr<UIDLookupListener::Impl>>();
+    pthread_mutex_lock(&lock);
+    kept->push_back(std::move(impl));
+    pthread_mutex_unlock(&lock);
+}
+
+}  // namespace
+
+UIDLookupListener::UIDLookupListener(int listenerId)
+    : mImpl(std::make_shared<Impl>()), mListenerId(listenerId) {}
+
+UIDLookupListener::~UIDLookupListener() {
+    if (mImpl) {
+        const int result = mImpl->stop();
+        if (result != 0) {
+            UIDL_LOGE("%s: failed to stop UIDLookupListener, ret: %d", "~UIDLookupListener",
+                      result);
+            if (mImpl->mThreadStarted) {
+                keepForProcessLifetime(mImpl);
+            }
+        }
+    }
+    mImpl.reset();
+}
+
+int UIDLookupListener::start() {
+    if (!mImpl) {
+        return static_cast<int>(TEEC_ERROR_GENERIC);
+    }
+    return mImpl->start(mListenerId);
+}
+
+UIDLookupListener::Impl::Impl()
+    : mHandle(nullptr),
+      mRunning(true),
+      mThread(),
+      mNotificationLock(),
+      mThreadStarted(false),
+      mLockInitialised(false),
+      mStopping(false),
+      mHandling(false) {
+    pthread_mutex_init(&mStateLock, nullptr);
+    pthread_cond_init(&mStateChanged, nullptr);
+}
+
+// Releases the client only; unregistering, joining and destroying the lock are stop()'s work.
+UIDLookupListener::Impl::~Impl() {
+    pthread_cond_destroy(&mStateChanged);
+    pthread_mutex_destroy(&mStateLock);
+}
+
+int UIDLookupListener::Impl::start(int listenerId) {
+    static const char kTag[] = "start";
+    UIDL_LOGD("%s", kTag);
+    if (mHandle != nullptr) {
+        UIDL_LOGD("%s: UIDLookupListener has been called and its handle is not NULL.", kTag);
+        return static_cast<int>(TEEC_ERROR_GENERIC);
+    }
+
+    if (mGetAppInfo) {
+        UIDL_LOGD("%s: GetAppInfo is not null, do nothing.", kTag);
+    } else {
+        mGetAppInfo.reset(new GetAppInfoForTA());
+        const bool connected = mGetAppInfo->Init();
+        if (!connected) {
+            // Served all the same: system uids need no service, app uids are refused.
+            UIDL_LOGE("%s: Failed to get service of CalvorinService ret:%d", kTag, connected);
+        }
+    }
+
+    const int registered = Ravlink_register_listener(&mHandle, static_cast<uint32_t>(listenerId),
+                                                     LISTENER_BUFFER_SIZE, 0);
+    if (registered == kRegisterFailed || registered == kAlreadyRegistered) {
+        // Whatever the channel left there, nothing is registered.
+        mHandle = nullptr;
+        if (registered == kRegisterFailed) {
+            UIDL_LOGE("Error: listener failed! with ret = %d", registered);
+        } else {
+            UIDL_LOGE("%s: the listener has been registered.", kTag);
+        }
+        return static_cast<int>(TEEC_ERROR_GENERIC);
+    }
+    UIDL_LOGD("registering listener to Ravlink is done!");
+
+    // After a failed thread creation the lock is still initialised; it is initialised once.
+    if (!mLockInitialised) {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+        pthread_mutex_init(&mNotificationLock, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+        mLockInitialised = true;
+    }
+
+    UIDL_LOGD("begin to create a thread!");
+    mRunning = true;
+    const int error = pthread_create(&mThread, nullptr, requestThreadEntry, this);
+    if (error == 0) {
+        mThreadStarted = true;
+        return 0;
+    }
+    UIDL_LOGE("Error: Creating a pthread in GP Listener failed! err:%d", error);
+    mRunning = false;
+    if (mHandle != nullptr) {
+        Ravlink_unregister_listener(mHandle);
+        mHandle = nullptr;
+    }
+    return error;
+}
+
+int UIDLookupListener::Impl::stop() {
+    static const char kTag[] = "stop";
+    UIDL_LOGD("%s", kTag);
+    int result = static_cast<int>(TEEC_ERROR_GENERIC);
+    if (mHandle != nullptr) {
+        stop_handshake::beginStop(*this);
+        const int unregistered = Ravlink_unregister_listener(mHandle);
+        stop_handshake::finishStop(*this, unregistered == 0);
+        if (unregistered != 0) {
+            UIDL_LOGE("Error: Ravlink_unregister_listener failed! ret:%d", unregistered);
+            return unregistered;
+        }
+        result = 0;
+    }
+    UIDL_LOGD("unregistering morrowgate listener to Ravlink is done!");
+    UIDL_LOGD("begin to call pthread_join!");
+
+    mRunning = false;
+    if (mThreadStarted) {
+        pthread_join(mThread, nullptr);
+        mThreadStarted = false;
+    }
+    if (mLockInitialised) {
+        pthread_mutex_destroy(&mNotificationLock);
+        mLockInitialised = false;
+    }
+    mGetAppInfo.reset();
+    return result;
+}
