@@ -37,8 +37,22 @@ void LogCapture::record(const struct __android_logger_data* data, const char* me
         __android_log_stderr_logger(data, message);
         return;
     }
-    std::lock_guard<std::mutex> guard(self->mLock);
-    self->mLines.push_back({data->priority, data->tag ? data->tag : "", message ? message : ""});
+    {
+        std::lock_guard<std::mutex> guard(self->mLock);
+        self->mLines.push_back(
+                {data->priority, data->tag ? data->tag : "", message ? message : ""});
+    }
+    self->mLogged.notify_all();
+}
+
+bool LogCapture::waitForText(const std::string& text, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> guard(mLock);
+    return mLogged.wait_for(guard, timeout, [&] {
+        for (const LogLine& line : mLines) {
+            if (line.text == text) return true;
+        }
+        return false;
+    });
 }
 
 std::vector<LogLine> LogCapture::lines() const {

@@ -1,6 +1,8 @@
 // Records what the code under test logs through liblog, so tests can assert exact lines.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -33,10 +35,13 @@ public:
     // Lines carrying |tag|, in order.
     std::vector<LogLine> linesWithTag(const std::string& tag) const;
     void clear();
+    // Waits until a line with |text| has been logged; false if |timeout| passed first.
+    bool waitForText(const std::string& text, std::chrono::milliseconds timeout) const;
 
 private:
     static void record(const struct __android_logger_data* data, const char* message);
     mutable std::mutex mLock;
+    mutable std::condition_variable mLogged;
     std::vector<LogLine> mLines;
     int mPreviousMinimum;
 };

@@ -1,0 +1,416 @@
+#include "SimulatedChannel.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace ravlink_host {
+namespace {
+
+// Handles are tokens, never addresses: a listener that dereferences one faults at once, and
+// since tokens are never reused, a stale handle is always told apart from a live one.
+constexpr uintptr_t kHandleBase = 0xdead0000;
+constexpr uintptr_t kHandleStride = 0x10;
+
+[[noreturn]] __attribute__((format(printf, 1, 2))) void misuse(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    fputs("ravlink_host: ", stderr);
+    vfprintf(stderr, format, args);
+    fputc('\n', stderr);
+    va_end(args);
+    abort();
+}
+
+std::chrono::steady_clock::time_point deadlineAfter(std::chrono::milliseconds timeout) {
+    return std::chrono::steady_clock::now() + timeout;
+}
+
+}  // namespace
+
+SimulatedChannel& SimulatedChannel::instance() {
+    // Never destroyed: a listener thread may still be inside a call while the process exits.
+    static SimulatedChannel* channel = new SimulatedChannel;
+    return *channel;
+}
+
+void SimulatedChannel::violation(int* error, int errorNumber, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    mViolations.emplace_back(text);
+    *error = errorNumber;
+    mChanged.notify_all();
+}
+
+std::shared_ptr<SimulatedChannel::Registration> SimulatedChannel::liveRegistration(
+        const char* call, Ravlink_listener_handle handle, int* error) {
+    if (handle == nullptr) {
+        violation(error, EBADF, "%s: null handle", call);
+        return nullptr;
+    }
+    auto live = mByHandle.find(handle);
+    if (live != mByHandle.end()) return live->second;
+    auto retired = mRetired.find(handle);
+    if (retired != mRetired.end()) {
+        violation(error, EBADF, "%s: handle %p %s", call, handle, retired->second.c_str());
+    } else {
+        violation(error, EBADF, "%s: handle %p was never registered", call, handle);
+    }
+    return nullptr;
+}
+
+void SimulatedChannel::complete(Ticket ticket, Outcome outcome, std::vector<uint8_t> response) {
+    auto it = mTickets.find(ticket);
+    if (it == mTickets.end() || it->second.done) return;  // gave up waiting already
+    it->second.done = true;
+    it->second.reply = Reply{outcome, std::move(response)};
+    mChanged.notify_all();
+}
+
+void SimulatedChannel::drop(Registration& registration, const char* why, int wakeResult,
+                            int wakeError) {
+    registration.live = false;
+    registration.wakeResult = wakeResult;
+    registration.wakeError = wakeError;
+    for (Ticket ticket : registration.queued) complete(ticket, Outcome::Unanswered);
+    registration.queued.clear();
+    if (registration.received != 0) complete(registration.received, Outcome::Unanswered);
+    registration.received = 0;
+
+    char reason[96];
+    snprintf(reason, sizeof(reason), "of listener %u %s", registration.listenerId, why);
+    mRetired[registration.handle] = reason;
+    mById.erase(registration.listenerId);
+    mByHandle.erase(registration.handle);  // may release |registration|'s last map reference
+    mChanged.notify_all();
+}
+
+size_t SimulatedChannel::receivesUnder(uint32_t listenerId) const {
+    return std::count_if(mReceives.begin(), mReceives.end(),
+                         [&](const ReceiveRecord& r) { return r.listenerId == listenerId; });
+}
+
+int SimulatedChannel::registerListener(Ravlink_listener_handle* handle, uint32_t listenerId,
+                                       uint32_t sbLength, uint32_t flags, int* error) {
+    Lock lock(mLock);
+    if (handle == nullptr) {
+        violation(error, EINVAL, "Ravlink_register_listener(listener %u): null handle pointer",
+                  listenerId);
+        return -1;
+    }
+    int result = 0;
+    if (mById.count(listenerId) != 0) {
+        result = -2;
+    } else if (!mRegistrationScript.empty()) {
+        result = mRegistrationScript.front();
+        mRegistrationScript.pop_front();
+    }
+    mRegistrations.push_back({listenerId, sbLength, flags, result});
+    mChanged.notify_all();
+    if (result == -1 || result == -2) {
+        *error = result == -2 ? EEXIST : EIO;
+        return result;
+    }
+    auto registration = std::make_shared<Registration>();
+    registration->listenerId = listenerId;
+    registration->bufferSize = sbLength;
+    registration->handle =
+            reinterpret_cast<Ravlink_listener_handle>(kHandleBase + ++mNextHandle * kHandleStride);
+    mByHandle[registration->handle] = registration;
+    mById[listenerId] = registration;
+    *handle = registration->handle;
+    return result;
+}
+
+int SimulatedChannel::receive(Ravlink_listener_handle handle, void* buf, uint32_t len,
+                              int* error) {
+    static const char kCall[] = "Ravlink_receive_req";
+    Lock lock(mLock);
+    std::shared_ptr<Registration> registration = liveRegistration(kCall, handle, error);
+    if (!registration) return -1;
+    const uint32_t id = registration->listenerId;
+    if (registration->receiving) {
+        violation(error, EBUSY, "%s on listener %u: another receive is in progress on the handle",
+                  kCall, id);
+        return -1;
+    }
+    if (buf == nullptr) {
+        violation(error, EINVAL, "%s on listener %u: null buffer", kCall, id);
+        return -1;
+    }
+    if (len != registration->bufferSize) {
+        violation(error, EINVAL, "%s on listener %u: length %u, registered buffer size %u", kCall,
+                  id, len, registration->bufferSize);
+        return -1;
+    }
+
+    // Responses match the request received last, so moving on leaves the previous one unanswered.
+    if (registration->received != 0) {
+        complete(registration->received, Outcome::Unanswered);
+        registration->received = 0;
+    }
+    const size_t record = mReceives.size();
+    const uint64_t generation = mGeneration;
+    mReceives.push_back({id, true, 0, 0});
+    mChanged.notify_all();
+
+    if (!mReceiveScript.empty()) {
+        const auto [result, errorNumber] = mReceiveScript.front();
+        mReceiveScript.pop_front();
+        mReceives[record] = {id, false, result, errorNumber};
+        *error = errorNumber;
+        return result;
+    }
+
+    registration->receiving = true;
+    mChanged.wait(lock, [&] { return !registration->live || !registration->queued.empty(); });
+    registration->receiving = false;
+
+    int result = registration->wakeResult;
+    int errorNumber = registration->wakeError;
+    if (registration->live) {
+        const Ticket ticket = registration->queued.front();
+        registration->queued.pop_front();
+        const std::vector<uint8_t>& request = mTickets.at(ticket).request;
+        const size_t copied = std::min<size_t>(request.size(), len);
+        memcpy(buf, request.data(), copied);
+        memset(static_cast<uint8_t*>(buf) + copied, 0, len - copied);
+        registration->received = ticket;
+        result = 0;
+        errorNumber = 0;
+    }
+    if (generation == mGeneration) mReceives[record] = {id, false, result, errorNumber};
+    mChanged.notify_all();
+    *error = errorNumber;
+    return result;
+}
+
+int SimulatedChannel::send(Ravlink_listener_handle handle, const void* buf, uint32_t len,
+                           int* error) {
+    static const char kCall[] = "Ravlink_send_resp";
+    Lock lock(mLock);
+    std::shared_ptr<Registration> registration = liveRegistration(kCall, handle, error);
+    if (!registration) return -1;
+    const uint32_t id = registration->listenerId;
+    if (registration->receiving) {
+        violation(error, EBUSY, "%s on listener %u while a receive is in progress on the handle",
+                  kCall, id);
+        return -1;
+    }
+    if (buf == nullptr) {
+        violation(error, EINVAL, "%s on listener %u: null buffer", kCall, id);
+        return -1;
+    }
+    if (len != registration->bufferSize) {
+        violation(error, EINVAL, "%s on listener %u: length %u, registered buffer size %u", kCall,
+                  id, len, registration->bufferSize);
+        return -1;
+    }
+    if (registration->received == 0) {
+        violation(error, EPROTO, "%s on listener %u: no received request left to answer", kCall,
+                  id);
+        return -1;
+    }
+
+    const uint8_t* bytes = static_cast<const uint8_t*>(buf);
+    std::vector<uint8_t> response(bytes, bytes + len);
+    int result = 0;
+    if (!mSendScript.empty()) {
+        result = mSendScript.front();
+        mSendScript.pop_front();
+        *error = EIO;
+    } else {
+        complete(registration->received, Outcome::Answered, response);
+        registration->received = 0;
+    }
+    mSends.push_back({id, std::move(response), result});
+    mChanged.notify_all();
+    return result;
+}
+
+int SimulatedChannel::unregister(Ravlink_listener_handle handle, int* error) {
+    Lock lock(mLock);
+    std::shared_ptr<Registration> registration =
+            liveRegistration("Ravlink_unregister_listener", handle, error);
+    if (!registration) return -1;
+    int result = 0;
+    if (!mUnregistrationScript.empty()) {
+        result = mUnregistrationScript.front();
+        mUnregistrationScript.pop_front();
+        *error = EIO;
+    } else {
+        drop(*registration, "was unregistered", mWakeResult, mWakeError);
+    }
+    mUnregistrations.push_back({registration->listenerId, result});
+    mChanged.notify_all();
+    return result;
+}
+
+Ticket SimulatedChannel::submit(uint32_t listenerId, const void* request, size_t length) {
+    if (length > kMaxRequestSize) {
+        misuse("submit: a request of %zu bytes is longer than %zu", length, kMaxRequestSize);
+    }
+    if (request == nullptr && length != 0) misuse("submit: null request of %zu bytes", length);
+    Lock lock(mLock);
+    const Ticket ticket = mNextTicket++;
+    PendingTicket& pending = mTickets[ticket];
+    const uint8_t* bytes = static_cast<const uint8_t*>(request);
+    pending.request.assign(bytes, bytes + length);
+    auto registration = mById.find(listenerId);
+    if (registration == mById.end()) {
+        pending.done = true;
+        pending.reply = Reply{Outcome::NoListener, {}};
+    } else {
+        pending.registration = registration->second;
+        registration->second->queued.push_back(ticket);
+    }
+    mChanged.notify_all();
+    return ticket;
+}
+
+Reply SimulatedChannel::await(Ticket ticket, std::chrono::milliseconds timeout) {
+    const Deadline deadline = deadlineAfter(timeout);
+    Lock lock(mLock);
+    auto it = mTickets.find(ticket);
+    if (it == mTickets.end() || it->second.awaited) {
+        misuse("await: ticket %llu was never issued or is awaited already",
+               static_cast<unsigned long long>(ticket));
+    }
+    PendingTicket& pending = it->second;
+    pending.awaited = true;
+    const bool done = mChanged.wait_until(lock, deadline, [&] { return pending.done; });
+    Reply reply = done ? std::move(pending.reply) : Reply{Outcome::TimedOut, {}};
+    if (!done && pending.registration) {
+        std::deque<Ticket>& queued = pending.registration->queued;
+        queued.erase(std::remove(queued.begin(), queued.end(), ticket), queued.end());
+    }
+    mTickets.erase(it);
+    mChanged.notify_all();
+    return reply;
+}
+
+bool SimulatedChannel::waitForReceivePending(uint32_t listenerId,
+                                             std::chrono::milliseconds timeout,
+                                             size_t receivesMade) {
+    const Deadline deadline = deadlineAfter(timeout);
+    Lock lock(mLock);
+    return mChanged.wait_until(lock, deadline, [&] {
+        auto it = mById.find(listenerId);
+        return it != mById.end() && it->second->receiving && it->second->queued.empty() &&
+               receivesUnder(listenerId) >= receivesMade;
+    });
+}
+
+bool SimulatedChannel::waitForCalls(Call call, size_t count, std::chrono::milliseconds timeout) {
+    const Deadline deadline = deadlineAfter(timeout);
+    Lock lock(mLock);
+    return mChanged.wait_until(lock, deadline, [&] {
+        switch (call) {
+            case Call::Registration:
+                return mRegistrations.size() >= count;
+            case Call::Receive:
+                return mReceives.size() >= count;
+            case Call::Send:
+                return mSends.size() >= count;
+            case Call::Unregistration:
+                return mUnregistrations.size() >= count;
+        }
+        return false;
+    });
+}
+
+void SimulatedChannel::scriptRegistration(int result) {
+    Lock lock(mLock);
+    mRegistrationScript.push_back(result);
+}
+
+void SimulatedChannel::scriptReceiveFailure(int result, int error) {
+    if (result == 0) misuse("scriptReceiveFailure: 0 is not a failure");
+    Lock lock(mLock);
+    mReceiveScript.emplace_back(result, error);
+}
+
+void SimulatedChannel::scriptSendFailure(int result) {
+    if (result == 0) misuse("scriptSendFailure: 0 is not a failure");
+    Lock lock(mLock);
+    mSendScript.push_back(result);
+}
+
+void SimulatedChannel::scriptUnregistrationFailure(int result) {
+    if (result == 0) misuse("scriptUnregistrationFailure: 0 is not a failure");
+    Lock lock(mLock);
+    mUnregistrationScript.push_back(result);
+}
+
+void SimulatedChannel::setUnregisterWake(int result, int error) {
+    if (result == 0) misuse("setUnregisterWake: a woken receive must fail");
+    Lock lock(mLock);
+    mWakeResult = result;
+    mWakeError = error;
+}
+
+std::vector<RegistrationRecord> SimulatedChannel::registrations() {
+    Lock lock(mLock);
+    return mRegistrations;
+}
+
+std::vector<ReceiveRecord> SimulatedChannel::receives() {
+    Lock lock(mLock);
+    return mReceives;
+}
+
+std::vector<SendRecord> SimulatedChannel::sends() {
+    Lock lock(mLock);
+    return mSends;
+}
+
+std::vector<UnregistrationRecord> SimulatedChannel::unregistrations() {
+    Lock lock(mLock);
+    return mUnregistrations;
+}
+
+bool SimulatedChannel::isRegistered(uint32_t listenerId) {
+    Lock lock(mLock);
+    return mById.count(listenerId) != 0;
+}
+
+std::vector<std::string> SimulatedChannel::violations() {
+    Lock lock(mLock);
+    return mViolations;
+}
+
+std::vector<std::string> SimulatedChannel::takeViolations() {
+    Lock lock(mLock);
+    std::vector<std::string> taken;
+    taken.swap(mViolations);
+    return taken;
+}
+
+void SimulatedChannel::reset() {
+    Lock lock(mLock);
+    std::vector<std::shared_ptr<Registration>> live;
+    for (const auto& entry : mByHandle) live.push_back(entry.second);
+    for (const auto& registration : live) {
+        drop(*registration, "was dropped by a reset of the channel", -1, ECANCELED);
+    }
+    ++mGeneration;
+    mRegistrationScript.clear();
+    mReceiveScript.clear();
+    mSendScript.clear();
+    mUnregistrationScript.clear();
+    mWakeResult = -1;
+    mWakeError = ECANCELED;
+    mRegistrations.clear();
+    mReceives.clear();
+    mSends.clear();
+    mUnregistrations.clear();
+    mViolations.clear();
+    mChanged.notify_all();
+}
+
+}  // namespace ravlink_host

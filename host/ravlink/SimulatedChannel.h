@@ -1,0 +1,117 @@
+// The state behind both faces of the host channel: the C functions a listener calls and the
+// control interface through which a test plays the secure world. One mutex guards everything;
+// one condition variable is signalled on every change, since waiters are few.
+#pragma once
+
+#include "RavlinkAPI.h"
+#include "RavlinkHostControl.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ravlink_host {
+
+class SimulatedChannel {
+public:
+    static SimulatedChannel& instance();
+
+    // The listener's side. A failure stores the errno to report in *error.
+    int registerListener(Ravlink_listener_handle* handle, uint32_t listenerId, uint32_t sbLength,
+                         uint32_t flags, int* error);
+    int receive(Ravlink_listener_handle handle, void* buf, uint32_t len, int* error);
+    int send(Ravlink_listener_handle handle, const void* buf, uint32_t len, int* error);
+    int unregister(Ravlink_listener_handle handle, int* error);
+
+    // The secure world's side; see RavlinkHostControl.h.
+    Ticket submit(uint32_t listenerId, const void* request, size_t length);
+    Reply await(Ticket ticket, std::chrono::milliseconds timeout);
+    bool waitForReceivePending(uint32_t listenerId, std::chrono::milliseconds timeout,
+                               size_t receivesMade);
+    bool waitForCalls(Call call, size_t count, std::chrono::milliseconds timeout);
+
+    void scriptRegistration(int result);
+    void scriptReceiveFailure(int result, int error);
+    void scriptSendFailure(int result);
+    void scriptUnregistrationFailure(int result);
+    void setUnregisterWake(int result, int error);
+
+    std::vector<RegistrationRecord> registrations();
+    std::vector<ReceiveRecord> receives();
+    std::vector<SendRecord> sends();
+    std::vector<UnregistrationRecord> unregistrations();
+    bool isRegistered(uint32_t listenerId);
+    std::vector<std::string> violations();
+    std::vector<std::string> takeViolations();
+    void reset();
+
+private:
+    struct Registration {
+        uint32_t listenerId = 0;
+        uint32_t bufferSize = 0;
+        Ravlink_listener_handle handle = nullptr;
+        bool live = true;
+        bool receiving = false;
+        // Set when the registration ends, for the receive it wakes.
+        int wakeResult = -1;
+        int wakeError = ECANCELED;
+        std::deque<Ticket> queued;
+        Ticket received = 0;  // the request to answer; 0 for none
+    };
+
+    struct PendingTicket {
+        std::vector<uint8_t> request;
+        std::shared_ptr<Registration> registration;  // null when no listener took it
+        bool awaited = false;
+        bool done = false;
+        Reply reply{Outcome::TimedOut, {}};
+    };
+
+    SimulatedChannel() = default;
+
+    using Lock = std::unique_lock<std::mutex>;
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // The live registration of |handle|, or null after recording why the call may not use it.
+    std::shared_ptr<Registration> liveRegistration(const char* call,
+                                                   Ravlink_listener_handle handle, int* error);
+    void violation(int* error, int errorNumber, const char* format, ...)
+            __attribute__((format(printf, 4, 5)));
+    void complete(Ticket ticket, Outcome outcome, std::vector<uint8_t> response = {});
+    // Ends a registration: its tickets come out Unanswered and a pending receive wakes.
+    void drop(Registration& registration, const char* why, int wakeResult, int wakeError);
+    size_t receivesUnder(uint32_t listenerId) const;
+
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    uint64_t mGeneration = 0;  // bumped by reset(), so woken calls do not touch new records
+    uintptr_t mNextHandle = 0;
+    Ticket mNextTicket = 1;
+
+    std::map<Ravlink_listener_handle, std::shared_ptr<Registration>> mByHandle;
+    std::map<uint32_t, std::shared_ptr<Registration>> mById;
+    std::map<Ravlink_listener_handle, std::string> mRetired;  // handle -> why it is gone
+    std::map<Ticket, PendingTicket> mTickets;
+
+    std::deque<int> mRegistrationScript;
+    std::deque<std::pair<int, int>> mReceiveScript;
+    std::deque<int> mSendScript;
+    std::deque<int> mUnregistrationScript;
+    int mWakeResult = -1;
+    int mWakeError = ECANCELED;
+
+    std::vector<RegistrationRecord> mRegistrations;
+    std::vector<ReceiveRecord> mReceives;
+    std::vector<SendRecord> mSends;
+    std::vector<UnregistrationRecord> mUnregistrations;
+    std::vector<std::string> mViolations;
+};
+
+}  // namespace ravlink_host
