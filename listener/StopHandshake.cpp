@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include "ListenerLog.h"
+
 namespace stop_handshake {
 namespace {
 
@@ -48,6 +50,9 @@ void endRequest(UIDLookupListener::Impl& impl) {
 void beginStop(UIDLookupListener::Impl& impl) {
     StateGuard guard(impl);
     impl.mStopping = true;
+    if (impl.mHandling) {
+        UIDL_LOGD("%s: waiting for the request being handled", "stop");
+    }
     while (impl.mHandling) {
         pthread_cond_wait(&impl.mStateChanged, &impl.mStateLock);
     }

@@ -68,6 +68,25 @@ std::vector<LogLine> LogCapture::linesWithTag(const std::string& tag) const {
     return out;
 }
 
+namespace {
+size_t countPrefixIn(const std::vector<LogLine>& lines, const std::string& prefix) {
+    size_t count = 0;
+    for (const LogLine& line : lines) count += line.text.compare(0, prefix.size(), prefix) == 0;
+    return count;
+}
+}  // namespace
+
+size_t LogCapture::countWithPrefix(const std::string& prefix) const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return countPrefixIn(mLines, prefix);
+}
+
+bool LogCapture::waitForPrefixCount(const std::string& prefix, size_t count,
+                                    std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> guard(mLock);
+    return mLogged.wait_for(guard, timeout, [&] { return countPrefixIn(mLines, prefix) >= count; });
+}
+
 void LogCapture::clear() {
     std::lock_guard<std::mutex> guard(mLock);
     mLines.clear();

@@ -37,6 +37,10 @@ public:
     void clear();
     // Waits until a line with |text| has been logged; false if |timeout| passed first.
     bool waitForText(const std::string& text, std::chrono::milliseconds timeout) const;
+    // Lines so far whose text starts with |prefix|, and a wait until there are |count| of them.
+    size_t countWithPrefix(const std::string& prefix) const;
+    bool waitForPrefixCount(const std::string& prefix, size_t count,
+                            std::chrono::milliseconds timeout) const;
 
 private:
     static void record(const struct __android_logger_data* data, const char* message);

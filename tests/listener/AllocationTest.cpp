@@ -1,0 +1,153 @@
+// Heap allocations made by one lookup. This binary counts every malloc-family call made on the
+// test's thread while counting is on, and answers sends itself, so the channel's own
+// bookkeeping is not counted. Built without sanitizers only: they own the allocator.
+
+#include <malloc.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <android/log.h>
+#include <gtest/gtest.h>
+
+#include "GetAppInfoForTA.h"
+#include "ListenerRecords.h"
+#include "SampleAppInfoService.h"
+#include "ServiceRegistration.h"
+#include "UIDLookupListener.h"
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* pointer);
+}
+
+namespace {
+thread_local bool tCounting = false;
+thread_local size_t tAllocations = 0;
+
+void count() {
+    if (tCounting) ++tAllocations;
+}
+
+// Counts what |work| allocates on this thread.
+template <typename Work>
+size_t allocationsOf(Work work) {
+    tAllocations = 0;
+    tCounting = true;
+    work();
+    tCounting = false;
+    return tAllocations;
+}
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size) {
+    count();
+    return __libc_malloc(size);
+}
+void* calloc(size_t n, size_t size) {
+    count();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* pointer, size_t size) {
+    count();
+    return __libc_realloc(pointer, size);
+}
+void* memalign(size_t alignment, size_t size) {
+    count();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+    count();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    count();
+    void* pointer = __libc_memalign(alignment, size);
+    if (pointer == nullptr) return ENOMEM;
+    *out = pointer;
+    return 0;
+}
+void free(void* pointer) {
+    __libc_free(pointer);
+}
+
+// The secure channel's send, answered here so that only the lookup's own work is counted.
+int Ravlink_send_resp(void*, const void*, uint32_t) {
+    return 0;
+}
+}
+
+namespace {
+
+// Measured on the host, where the sample service answers on the calling thread, so its side of
+// the call is counted too.
+constexpr size_t kApplicationLookupAllocations = 15;
+
+void discardLog(const struct __android_logger_data*, const char*) {}
+
+class AllocationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Debug lines are formatted and delivered as on a device, to a logger that keeps nothing.
+        __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+        __android_log_set_logger(discardLog);
+        mImpl.mHandle = &mImpl;  // any non-null handle: the send above ignores it
+    }
+    void TearDown() override { __android_log_set_logger(__android_log_stderr_logger); }
+
+    size_t lookupAllocations(uint32_t uid) {
+        uint8_t request[LISTENER_BUFFER_SIZE] = {};
+        uint8_t response[LISTENER_BUFFER_SIZE] = {};
+        const uint32_t cmd = CMD_GET_UUID_FROM_UID;
+        memcpy(request, &cmd, sizeof(cmd));
+        memcpy(request + 4, &uid, sizeof(uid));
+        return allocationsOf([&] { EXPECT_EQ(0, mImpl.get_uuid_from_uid(request, response)); });
+    }
+
+    UIDLookupListener::Impl mImpl;
+};
+
+TEST_F(AllocationTest, CountingSeesAnAllocation) {
+    EXPECT_EQ(1u, allocationsOf([] { free(malloc(16)); }));
+}
+
+TEST_F(AllocationTest, SystemUidLookupAllocatesNothing) {
+    for (uint32_t uid : {0u, 7u, 1000u, 9999u}) {
+        EXPECT_EQ(0u, lookupAllocations(uid)) << "uid " << uid;
+    }
+}
+
+TEST_F(AllocationTest, RefusedUidLookupAllocatesNothing) {
+    EXPECT_EQ(0u, lookupAllocations(20000));
+    EXPECT_EQ(0u, lookupAllocations(4294967295u));
+}
+
+// The application path's allocations are the binder call's (parcels, the answer's strings) and
+// the UTF-8 conversion of each name. The bound holds the count where it was measured, so a
+// change that adds allocations to this path is noticed.
+TEST_F(AllocationTest, ApplicationUidLookupStaysWithinItsMeasuredCount) {
+    android::sp<morrowgate::sample::SampleAppInfoService> service =
+            new morrowgate::sample::SampleAppInfoService();
+    morrowgate::sample::AppInfoEntry entry;
+    entry.packageNames.emplace_back(android::String16("com.example.app"));
+    entry.certificate.assign(20, 0x11);
+    service->setEntry(10000, entry);
+    ASSERT_EQ(android::OK, morrowgate::sample::registerSampleService(service));
+    mImpl.mGetAppInfo = std::make_shared<GetAppInfoForTA>();
+    ASSERT_TRUE(mImpl.mGetAppInfo->Init());
+
+    lookupAllocations(10000);  // the first call also pays for one-time set-up
+    const size_t first = lookupAllocations(10000);
+    const size_t second = lookupAllocations(10000);
+    EXPECT_EQ(first, second) << "the count must not grow from one lookup to the next";
+    EXPECT_LE(second, kApplicationLookupAllocations) << "measured " << second;
+    RecordProperty("application_lookup_allocations", static_cast<int>(second));
+
+    mImpl.mGetAppInfo.reset();
+    morrowgate::sample::removeSampleService();
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The listener under load and faults: many lives with secure-world threads sending throughout,
+// interrupted receives, a dying service, a slow service while stopping. Bounded in count; every
+// wait has a generous timeout that only guards against a hang.
+
+#include <errno.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "ListenerFixture.h"
+#include "ServiceRegistration.h"
+
+namespace morrowgate::testing {
+namespace {
+
+using ravlink_host::Outcome;
+
+constexpr int kCycles = 2000;
+constexpr int kSenders = 3;
+
+class StressTest : public ListenerTest {
+protected:
+    void SetUp() override {
+        mService->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
+        publishService();
+        mAppAnswer = responseBytes(
+                0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0))));
+        mSystemAnswer = responseBytes(0, derivedUuid("1"));
+    }
+
+    // What a request for |uid| must get back when answered.
+    const std::vector<uint8_t>& answerFor(uint32_t uid) const {
+        return uid == 10000 ? mAppAnswer : mSystemAnswer;
+    }
+
+    std::vector<uint8_t> mAppAnswer;
+    std::vector<uint8_t> mSystemAnswer;
+};
+
+struct Tally {
+    std::atomic<size_t> answered{0};
+    std::atomic<size_t> unanswered{0};
+    std::atomic<size_t> noListener{0};
+    std::atomic<size_t> wrong{0};
+};
+
+// Senders run for the whole test while the listener is started and destroyed over and over,
+// each time with a request in flight.
+// Every request ends answered with the right bytes, unanswered because the listener stopped, or
+// refused at once because no listener was registered: none is lost or answered twice.
+TEST_F(StressTest, StartStopCyclesWithSendersThroughoutLoseNoAnswer) {
+    Tally tally;
+    std::atomic<bool> sending{true};
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s) {
+        senders.emplace_back([&, s] {
+            for (uint32_t n = 0; sending.load(); ++n) {
+                const uint32_t uid = (n + s) % 2 ? 10000 : 1;
+                const std::vector<uint8_t> request = requestBytes(CMD_GET_UUID_FROM_UID, uid);
+                const ravlink_host::Reply reply = ravlink_host::sendRequest(
+                        kListenerId, request.data(), request.size(), kWait);
+                switch (reply.outcome) {
+                    case Outcome::Answered:
+                        ++tally.answered;
+                        if (reply.response != answerFor(uid)) ++tally.wrong;
+                        break;
+                    case Outcome::Unanswered:
+                        ++tally.unanswered;
+                        break;
+                    case Outcome::NoListener:
+                        ++tally.noListener;
+                        std::this_thread::yield();  // between two lives of the listener
+                        break;
+                    case Outcome::TimedOut:
+                        ++tally.wrong;  // a hang: nothing may be left waiting
+                        break;
+                }
+            }
+        });
+    }
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        startListener();
+        // Stop meets a request in flight: an app uid held in the service. Requests keep
+        // arriving behind it.
+        mService->holdCalls();
+        ASSERT_TRUE(mService->waitForHeldCalls(1, kWait)) << "cycle " << cycle;
+        clearLog();
+        std::thread destroyer([this] { mListener.reset(); });
+        ASSERT_TRUE(mLog.waitForText("stop: waiting for the request being handled", kWait));
+        mService->releaseCalls();
+        destroyer.join();
+    }
+    sending = false;
+    for (std::thread& sender : senders) sender.join();
+
+    EXPECT_EQ(0u, tally.wrong.load());
+    EXPECT_GE(tally.answered.load(), static_cast<size_t>(kCycles));  // one in flight per life
+    // Each send the channel recorded answered exactly one request the senders saw answered.
+    EXPECT_EQ(ravlink_host::sends().size(), tally.answered.load());
+    RecordProperty("answered", static_cast<int>(tally.answered.load()));
+    RecordProperty("unanswered", static_cast<int>(tally.unanswered.load()));
+}
+
+// Interrupted receives come in bursts while requests keep arriving: every request is answered.
+TEST_F(StressTest, BurstsOfInterruptedReceivesLoseNoRequest) {
+    startListener();
+    constexpr int kBursts = 200;
+    for (int burst = 0; burst < kBursts; ++burst) {
+        for (int i = 0; i < burst % 5 + 1; ++i) ravlink_host::scriptReceiveFailure(-1, EINTR);
+        std::vector<ravlink_host::Ticket> tickets;
+        for (uint32_t uid : {1u, 10000u, 1u}) {
+            const std::vector<uint8_t> request = requestBytes(CMD_GET_UUID_FROM_UID, uid);
+            tickets.push_back(ravlink_host::submit(kListenerId, request.data(), request.size()));
+        }
+        for (size_t i = 0; i < tickets.size(); ++i) {
+            const ravlink_host::Reply reply = ravlink_host::await(tickets[i], kWait);
+            ASSERT_EQ(Outcome::Answered, reply.outcome) << "burst " << burst;
+            EXPECT_EQ(answerFor(i == 1 ? 10000 : 1), reply.response);
+        }
+        if (burst % 50 == 0) clearLog();
+    }
+}
+
+// The service dies while senders run: app uids are refused from then on, system uids still
+// answered, and nothing waits forever.
+TEST_F(StressTest, ServiceDeathMidRunRefusesAppUidsAndHangsNothing) {
+    startListener();
+    const std::vector<uint8_t> refused = responseBytes(0xFFFF0000u, TEEC_UUID{});
+    std::atomic<bool> dead{false};
+    std::atomic<size_t> wrong{0};
+    std::atomic<size_t> afterDeath{0};
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s) {
+        senders.emplace_back([&, s] {
+            for (int n = 0; n < 300; ++n) {
+                const uint32_t uid = (n + s) % 2 ? 10000 : 1;
+                const bool deadBefore = dead.load();
+                const std::vector<uint8_t> request = requestBytes(CMD_GET_UUID_FROM_UID, uid);
+                const ravlink_host::Reply reply = ravlink_host::sendRequest(
+                        kListenerId, request.data(), request.size(), kWait);
+                if (reply.outcome != Outcome::Answered) {
+                    ++wrong;
+                } else if (uid == 1 || !deadBefore) {
+                    // Before the death an app uid may get either answer, depending on timing.
+                    if (reply.response != answerFor(uid) &&
+                        !(uid == 10000 && reply.response == refused)) {
+                        ++wrong;
+                    }
+                } else {
+                    ++afterDeath;
+                    if (reply.response != refused) ++wrong;
+                }
+            }
+        });
+    }
+    ASSERT_TRUE(ravlink_host::waitForCalls(ravlink_host::Call::Send, 100, kWait));
+    ASSERT_EQ(android::OK, sample::killSampleService());
+    dead = true;
+    for (std::thread& sender : senders) sender.join();
+    EXPECT_EQ(0u, wrong.load());
+    EXPECT_GT(afterDeath.load(), 0u);
+}
+
+// A slow service holds the request thread while the listener is destroyed: the destruction
+// finishes once the call returns, the request is answered on a live handle, and requests that
+// arrive meanwhile are left unanswered rather than sent on a dead handle.
+TEST_F(StressTest, SlowServiceDuringStopIsAnsweredBeforeUnregistering) {
+    for (int round = 0; round < 50; ++round) {
+        startListener();
+        mService->holdCalls();
+        const std::vector<uint8_t> app = requestBytes(CMD_GET_UUID_FROM_UID, 10000);
+        const std::vector<uint8_t> system = requestBytes(CMD_GET_UUID_FROM_UID, 1);
+        const ravlink_host::Ticket slow = ravlink_host::submit(kListenerId, app.data(), app.size());
+        ASSERT_TRUE(mService->waitForHeldCalls(1, kWait));
+        const ravlink_host::Ticket queued =
+                ravlink_host::submit(kListenerId, system.data(), system.size());
+
+        clearLog();
+        std::thread destroyer([this] { mListener.reset(); });
+        ASSERT_TRUE(mLog.waitForText("stop: waiting for the request being handled", kWait));
+        EXPECT_TRUE(ravlink_host::isRegistered(kListenerId));  // waits for the call to return
+        mService->releaseCalls();
+        destroyer.join();
+
+        const ravlink_host::Reply slowReply = ravlink_host::await(slow, kWait);
+        ASSERT_EQ(Outcome::Answered, slowReply.outcome);
+        EXPECT_EQ(mAppAnswer, slowReply.response);
+        const ravlink_host::Reply queuedReply = ravlink_host::await(queued, kWait);
+        EXPECT_NE(Outcome::TimedOut, queuedReply.outcome);
+        if (queuedReply.outcome == Outcome::Answered) {
+            EXPECT_EQ(mSystemAnswer, queuedReply.response);
+        }
+        EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
+    }
+}
+
+// Destroying a listener whose unregistration fails leaves it serving, with no use after free.
+TEST_F(StressTest, FailedUnregistrationAtDestructionKeepsServing) {
+    startListener();
+    ravlink_host::scriptUnregistrationFailure(3);
+    mListener.reset();
+    for (int n = 0; n < 200; ++n) {
+        const uint32_t uid = n % 2 ? 10000 : 1;
+        const ravlink_host::Reply reply = lookup(uid);
+        ASSERT_EQ(Outcome::Answered, reply.outcome);
+        EXPECT_EQ(answerFor(uid), reply.response);
+    }
+    // Drop the orphaned registration once its thread waits in a receive, and let it end.
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait,
+                                                    ravlink_host::sends().size() + 1));
+    clearLog();
+    ravlink_host::reset();  // the orphaned listener's thread ends; its Impl stays alive
+    EXPECT_TRUE(mLog.waitForText("Exiting UIDLookupListener::dispatch", kWait));
+}
+
+}  // namespace
+}  // namespace morrowgate::testing
