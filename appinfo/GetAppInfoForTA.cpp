@@ -1,1 +1,45 @@
-// Placeholder until this unit is written.
+#include "GetAppInfoForTA.h"
+
+#include <binder/IBinder.h>
+#include <binder/IServiceManager.h>
+
+#include "IGetClientAppInfo.h"
+
+using ::android::IBinder;
+using ::android::IServiceManager;
+using ::android::sp;
+using ::android::String16;
+using ::com::tarvelon::ostrel::kelmo::api::velmacord::IGetClientAppInfo;
+
+namespace {
+
+constexpr char kServiceName[] = "com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo";
+
+}  // namespace
+
+GetAppInfoForTA::GetAppInfoForTA() = default;
+
+GetAppInfoForTA::~GetAppInfoForTA() = default;
+
+bool GetAppInfoForTA::Init() {
+    sp<IBinder> binder;
+    {
+        sp<IServiceManager> serviceManager = android::defaultServiceManager();
+        if (serviceManager != nullptr) {
+            binder = serviceManager->getService(String16(kServiceName));
+        }
+    }
+    // Replaces (and so releases) what was held before, also when nothing was found.
+    mService = IGetClientAppInfo::asInterface(binder);
+    return mService != nullptr;
+}
+
+bool GetAppInfoForTA::getInfo(int uid, std::vector<String16>* packageNames,
+                              std::vector<unsigned char>* certificate, bool* ok) {
+    // The proxy would dereference a null output; an exported call refuses it instead.
+    if (mService == nullptr || packageNames == nullptr || certificate == nullptr ||
+        ok == nullptr) {
+        return false;
+    }
+    return mService->request(uid, packageNames, certificate, ok).isOk();
+}

@@ -20,8 +20,10 @@ public:
     // call replaces (and releases) the interface held before.
     bool Init();
 
-    // Asks the service about |uid|. True when the call reached the service and returned an OK
-    // status; the outputs are then the service's answer and are for the caller to judge.
+    // Asks the service about |uid|, waiting for the answer. True when the call reached the
+    // service and returned an OK status; the outputs are then the service's answer and are for
+    // the caller to judge. False, with the outputs untouched, when not connected or when an
+    // output is null.
     bool getInfo(int uid, std::vector<android::String16>* packageNames,
                  std::vector<unsigned char>* certificate, bool* ok);
 

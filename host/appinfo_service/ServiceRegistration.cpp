@@ -1,0 +1,25 @@
+#include "ServiceRegistration.h"
+
+#include <binder/IServiceManager.h>
+#include <hostbinder/HostServiceManager.h>
+#include <utils/String16.h>
+
+namespace morrowgate::sample {
+
+const char kClientAppInfoServiceName[] =
+        "com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo";
+
+android::status_t registerSampleService(const android::sp<SampleAppInfoService>& service) {
+    return android::defaultServiceManager()->addService(
+            android::String16(kClientAppInfoServiceName), service);
+}
+
+android::status_t removeSampleService() {
+    return android::hostbinder::removeService(android::String16(kClientAppInfoServiceName));
+}
+
+android::status_t killSampleService() {
+    return android::hostbinder::killService(android::String16(kClientAppInfoServiceName));
+}
+
+}  // namespace morrowgate::sample

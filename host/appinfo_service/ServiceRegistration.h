@@ -1,0 +1,24 @@
+// Puts a sample service under the client-app-info service's registered name with the host's
+// service manager, and takes it away again the two ways a device can: unregistered, or dead.
+#pragma once
+
+#include <utils/Errors.h>
+#include <utils/StrongPointer.h>
+
+#include "SampleAppInfoService.h"
+
+namespace morrowgate::sample {
+
+// The name under which the listener's client looks the service up.
+extern const char kClientAppInfoServiceName[];
+
+// Registers |service|; its clients then reach it through proxies, as from another process.
+android::status_t registerSampleService(const android::sp<SampleAppInfoService>& service);
+
+// Unregisters it: lookups find nothing, proxies handed out before keep working.
+android::status_t removeSampleService();
+
+// Its process dies: every proxy answers DEAD_OBJECT from now on and the name is forgotten.
+android::status_t killSampleService();
+
+}  // namespace morrowgate::sample

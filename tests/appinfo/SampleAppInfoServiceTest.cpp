@@ -1,0 +1,264 @@
+// The sample client-app-info service: its table file, its answers and its test hooks.
+
+#include "SampleAppInfoService.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "AppInfoTable.h"
+#include "AppInfoWire.h"
+
+namespace {
+
+using android::sp;
+using android::String16;
+using android::binder::Status;
+using morrowgate::sample::AppInfoEntry;
+using morrowgate::sample::AppInfoTable;
+using morrowgate::sample::loadAppInfoTable;
+using morrowgate::sample::parseAppInfoTable;
+using morrowgate::sample::SampleAppInfoService;
+
+constexpr std::chrono::seconds kGuard(10);  // failure guard only; nothing waits for it to pass
+
+AppInfoEntry entry(std::vector<const char*> names, std::vector<uint8_t> certificate) {
+    AppInfoEntry e;
+    for (const char* name : names) e.packageNames.emplace_back(name);
+    e.certificate = std::move(certificate);
+    return e;
+}
+
+void expectEntry(const AppInfoTable& table, int32_t uid, const AppInfoEntry& expected) {
+    auto found = table.find(uid);
+    ASSERT_NE(found, table.end()) << "uid " << uid;
+    EXPECT_EQ(found->second.packageNames, expected.packageNames) << "uid " << uid;
+    EXPECT_EQ(found->second.certificate, expected.certificate) << "uid " << uid;
+}
+
+class TableFile {
+public:
+    explicit TableFile(const std::string& text)
+        : mPath(::testing::TempDir() + "appinfo-table-" + std::to_string(getpid()) + "-" +
+                std::to_string(sCount++) + ".txt") {
+        std::ofstream(mPath, std::ios::binary) << text;
+    }
+    ~TableFile() { std::remove(mPath.c_str()); }
+    const std::string& path() const { return mPath; }
+
+private:
+    static inline int sCount = 0;
+    std::string mPath;
+};
+
+// --- The table file ---
+
+TEST(AppInfoTable, EveryFormOfAGoodLineIsLoaded) {
+    const std::string text =
+            "# uid digest packages\n"
+            "\n"
+            "10000 000102030405060708090a0b0c0d0e0f10111213 com.example.app\n"
+            "  10001\t- \tcom.example.a,com.example.b   # no digest\n"
+            "10002 ABCDEF -\r\n"
+            "0 00 android\n"
+            "2147483647 ff com.ex\xc3\xa4mple\n"
+            "   # indented comment";
+    AppInfoTable table;
+    std::string error;
+    ASSERT_TRUE(parseAppInfoTable(text, &table, &error)) << error;
+    EXPECT_EQ(table.size(), 5u);
+    expectEntry(table, 10000,
+                entry({"com.example.app"}, morrowgate::testing::okReplyCertificate()));
+    expectEntry(table, 10001, entry({"com.example.a", "com.example.b"}, {}));
+    expectEntry(table, 10002, entry({}, {0xab, 0xcd, 0xef}));
+    expectEntry(table, 0, entry({"android"}, {0x00}));
+    AppInfoEntry umlaut;
+    umlaut.packageNames = {String16(u"com.ex\u00e4mple")};
+    umlaut.certificate = {0xff};
+    expectEntry(table, 2147483647, umlaut);
+}
+
+TEST(AppInfoTable, BadLineFailsTheWholeLoadNamingItsLine) {
+    const std::string good = "# header\n10000 00 com.example.app\n\n";  // lines 1-3
+    struct Case {
+        const char* label;
+        std::string line;
+        std::string error;
+    } cases[] = {
+            {"two fields", "10001 00",
+             "line 4: expected '<uid> <digest> <package>[,<package>...]', found 2 field(s)"},
+            {"four fields", "10001 00 a b",
+             "line 4: expected '<uid> <digest> <package>[,<package>...]', found 4 field(s)"},
+            {"uid not a number", "x1 00 a",
+             "line 4: uid 'x1' is not a number from 0 to 2147483647"},
+            {"negative uid", "-5 00 a", "line 4: uid '-5' is not a number from 0 to 2147483647"},
+            {"uid too large", "2147483648 00 a",
+             "line 4: uid '2147483648' is not a number from 0 to 2147483647"},
+            {"odd digest", "10001 abc a", "line 4: digest 'abc' has an odd number of hex digits"},
+            {"digest not hex", "10001 0g a", "line 4: digest '0g' is not hexadecimal"},
+            {"empty name between commas", "10001 00 a,,b", "line 4: empty package name in 'a,,b'"},
+            {"trailing comma", "10001 00 a,", "line 4: empty package name in 'a,'"},
+            {"name not UTF-8", "10001 00 a,\xff\xfe",
+             "line 4: package name '\xff\xfe' is not UTF-8"},
+            {"uid given twice", "10000 01 other", "line 4: uid 10000 already given on line 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AppInfoTable table{{7, entry({"kept"}, {7})}};
+        std::string error;
+        EXPECT_FALSE(parseAppInfoTable(good + c.line + "\n10003 00 after\n", &table, &error));
+        EXPECT_EQ(error, c.error);
+        // Nothing of the file, not even its good lines, is taken.
+        EXPECT_EQ(table.size(), 1u);
+        expectEntry(table, 7, entry({"kept"}, {7}));
+    }
+}
+
+TEST(AppInfoTable, FileErrorsNameThePath) {
+    AppInfoTable table;
+    std::string error;
+    TableFile good("10000 0001 com.example.app\n");
+    ASSERT_TRUE(loadAppInfoTable(good.path(), &table, &error)) << error;
+    expectEntry(table, 10000, entry({"com.example.app"}, {0x00, 0x01}));
+
+    TableFile bad("10001 00 a\n10002 0 b\n");
+    EXPECT_FALSE(loadAppInfoTable(bad.path(), &table, &error));
+    EXPECT_EQ(error, bad.path() + ":2: digest '0' has an odd number of hex digits");
+    EXPECT_EQ(table.count(10001), 0u);
+
+    const std::string missing = good.path() + ".missing";
+    EXPECT_FALSE(loadAppInfoTable(missing, &table, &error));
+    EXPECT_EQ(error, missing + ": No such file or directory");
+    expectEntry(table, 10000, entry({"com.example.app"}, {0x00, 0x01}));
+}
+
+// --- Answers and hooks ---
+
+struct Answer {
+    Status status;
+    std::vector<String16> names;
+    std::vector<uint8_t> certificate;
+    bool ok;
+};
+
+Answer ask(const sp<SampleAppInfoService>& service, int32_t uid) {
+    Answer a{Status::ok(), {String16("untouched")}, {0xaa}, true};
+    a.status = service->request(uid, &a.names, &a.certificate, &a.ok);
+    return a;
+}
+
+TEST(SampleAppInfoService, AnswersFromItsTableAndItsHooks) {
+    sp<SampleAppInfoService> service = new SampleAppInfoService(AppInfoTable{
+            {10000, entry({"com.example.app"}, {1, 2, 3})},
+            {10001, entry({"com.example.b"}, {4})},
+            {10002, entry({"com.example.c"}, {5})},
+    });
+    service->answerNotOk(10001);
+    service->failWith(10002, Status::fromServiceSpecificError(9));
+
+    Answer known = ask(service, 10000);
+    EXPECT_TRUE(known.status.isOk());
+    EXPECT_TRUE(known.ok);
+    EXPECT_EQ(known.names, std::vector<String16>{String16("com.example.app")});
+    EXPECT_EQ(known.certificate, (std::vector<uint8_t>{1, 2, 3}));
+
+    Answer unknown = ask(service, 12345);
+    EXPECT_TRUE(unknown.status.isOk());
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_TRUE(unknown.names.empty());
+    EXPECT_TRUE(unknown.certificate.empty());
+
+    Answer notOk = ask(service, 10001);
+    EXPECT_TRUE(notOk.status.isOk());
+    EXPECT_FALSE(notOk.ok);
+    EXPECT_EQ(notOk.names, std::vector<String16>{String16("com.example.b")});
+    EXPECT_EQ(notOk.certificate, std::vector<uint8_t>{4});
+
+    Answer failing = ask(service, 10002);
+    EXPECT_EQ(failing.status.serviceSpecificErrorCode(), 9);
+    EXPECT_EQ(failing.names, std::vector<String16>{String16("untouched")});
+    EXPECT_TRUE(failing.ok);
+
+    service->clearHooks();
+    EXPECT_TRUE(ask(service, 10001).ok);
+    EXPECT_TRUE(ask(service, 10002).status.isOk());
+}
+
+TEST(SampleAppInfoService, FailedReloadKeepsTheTableInUse) {
+    sp<SampleAppInfoService> service = new SampleAppInfoService;
+    TableFile good("10000 01 com.example.app\n");
+    TableFile bad("10001 01 com.example.new\n10000 zz x\n");
+    std::string error;
+    ASSERT_TRUE(service->loadTable(good.path(), &error)) << error;
+    EXPECT_FALSE(service->loadTable(bad.path(), &error));
+    EXPECT_TRUE(ask(service, 10000).ok);
+    EXPECT_FALSE(ask(service, 10001).ok);
+}
+
+TEST(SampleAppInfoService, RecordsEveryCallWithTheSizesItWasAskedFor) {
+    sp<SampleAppInfoService> service = new SampleAppInfoService;
+    std::vector<String16> names(2);
+    std::vector<uint8_t> certificate(20);
+    bool ok = false;
+    service->request(10000, &names, &certificate, &ok);
+    ask(service, 10001);
+    std::vector<SampleAppInfoService::Call> calls = service->calls();
+    ASSERT_EQ(service->callCount(), 2u);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].uid, 10000);
+    EXPECT_EQ(calls[0].packageNamesSize, 2u);
+    EXPECT_EQ(calls[0].certificateSize, 20u);
+    EXPECT_EQ(calls[1].uid, 10001);
+    EXPECT_EQ(calls[1].packageNamesSize, 1u);
+    EXPECT_EQ(calls[1].certificateSize, 1u);
+}
+
+TEST(SampleAppInfoService, HeldCallsWaitInsideTheServiceUntilReleased) {
+    sp<SampleAppInfoService> service = new SampleAppInfoService(
+            AppInfoTable{{10000, entry({"com.example.app"}, {1})}});
+    service->holdCalls();
+    auto askLater = [&] {
+        return std::async(std::launch::async, [&] { return ask(service, 10000); });
+    };
+    std::future<Answer> first = askLater();
+    std::future<Answer> second = askLater();
+    ASSERT_TRUE(service->waitForHeldCalls(2, kGuard));
+    EXPECT_EQ(service->heldCallCount(), 2u);
+    EXPECT_EQ(service->callCount(), 2u);
+    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    service->releaseCalls();
+    ASSERT_EQ(first.wait_for(kGuard), std::future_status::ready);
+    ASSERT_EQ(second.wait_for(kGuard), std::future_status::ready);
+    EXPECT_TRUE(first.get().ok);
+    EXPECT_TRUE(second.get().ok);
+    EXPECT_EQ(service->heldCallCount(), 0u);
+    EXPECT_TRUE(ask(service, 10000).ok) << "calls after the release are not held";
+}
+
+TEST(SampleAppInfoService, ReleaseFreesTheHeldCallEvenWhenANewHoldFollowsAtOnce) {
+    sp<SampleAppInfoService> service = new SampleAppInfoService;
+    service->holdCalls();
+    std::future<Answer> early = std::async(std::launch::async, [&] { return ask(service, 1); });
+    ASSERT_TRUE(service->waitForHeldCalls(1, kGuard));
+
+    service->releaseCalls();
+    service->holdCalls();
+    ASSERT_EQ(early.wait_for(kGuard), std::future_status::ready);
+
+    std::future<Answer> late = std::async(std::launch::async, [&] { return ask(service, 2); });
+    ASSERT_TRUE(service->waitForHeldCalls(1, kGuard));
+    EXPECT_EQ(late.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    service->releaseCalls();
+    ASSERT_EQ(late.wait_for(kGuard), std::future_status::ready);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "WireRemote.h"
+
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+
+namespace morrowgate::testing {
+
+using android::OK;
+using android::Parcel;
+using android::sp;
+using android::status_t;
+
+Bytes fromHex(const std::string& hex) {
+    Bytes bytes;
+    std::string digits;
+    for (char c : hex) {
+        if (std::isspace(static_cast<unsigned char>(c))) continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            throw std::invalid_argument("not hex: " + hex);
+        }
+        digits += c;
+    }
+    if (digits.size() % 2 != 0) throw std::invalid_argument("odd hex: " + hex);
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        bytes.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+std::string toHex(const Bytes& bytes) {
+    std::string text;
+    char digits[3];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0 && i % 4 == 0) text += ' ';
+        std::snprintf(digits, sizeof(digits), "%02x", bytes[i]);
+        text += digits;
+    }
+    return text;
+}
+
+Bytes parcelBytes(const Parcel& parcel) {
+    return Bytes(parcel.data(), parcel.data() + parcel.dataSize());
+}
+
+void setParcelBytes(Parcel* parcel, const Bytes& bytes) {
+    if (bytes.empty()) {
+        parcel->freeData();
+        return;
+    }
+    if (parcel->setData(bytes.data(), bytes.size()) != OK) {
+        throw std::runtime_error("Parcel::setData failed");
+    }
+}
+
+WireRemote::WireRemote(const sp<android::IBinder>& target)
+    : mTarget(target), mScriptedResult(OK) {}
+
+WireRemote::WireRemote(status_t result, Bytes reply)
+    : mScriptedResult(result), mScriptedReply(std::move(reply)) {}
+
+std::vector<WireRemote::Transaction> WireRemote::transactions() const {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mTransactions;
+}
+
+const android::String16& WireRemote::getInterfaceDescriptor() const {
+    static const android::String16 kNone;
+    return mTarget != nullptr ? mTarget->getInterfaceDescriptor() : kNone;
+}
+
+bool WireRemote::isBinderAlive() const {
+    return true;
+}
+
+status_t WireRemote::pingBinder() {
+    return OK;
+}
+
+status_t WireRemote::dump(int, const android::Vector<android::String16>&) {
+    return OK;
+}
+
+status_t WireRemote::transact(uint32_t code, const Parcel& data, Parcel* reply, uint32_t flags) {
+    Transaction record{code, flags, parcelBytes(data), {}, mScriptedResult};
+    if (mTarget != nullptr) {
+        Parcel in;
+        Parcel out;
+        setParcelBytes(&in, record.request);
+        record.result = mTarget->transact(code, in, &out, flags);
+        record.reply = parcelBytes(out);
+    } else {
+        record.reply = mScriptedReply;
+    }
+    // For an error the driver carries the status_t alone; the reply's data is dropped.
+    if (record.result < 0) {
+        record.reply.clear();
+    }
+    if (reply != nullptr) {
+        setParcelBytes(reply, record.reply);
+    }
+    std::lock_guard<std::mutex> lock(mLock);
+    mTransactions.push_back(record);
+    return record.result;
+}
+
+status_t WireRemote::linkToDeath(const sp<DeathRecipient>&, void*, uint32_t) {
+    return android::INVALID_OPERATION;
+}
+
+status_t WireRemote::unlinkToDeath(const android::wp<DeathRecipient>&, void*, uint32_t,
+                                   android::wp<DeathRecipient>*) {
+    return android::INVALID_OPERATION;
+}
+
+void WireRemote::attachObject(const void*, void*, void*, object_cleanup_func) {}
+
+void* WireRemote::findObject(const void*) const {
+    return nullptr;
+}
+
+void WireRemote::detachObject(const void*) {}
+
+}  // namespace morrowgate::testing
