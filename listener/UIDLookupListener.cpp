@@ -23,8 +23,11 @@ void* requestThreadEntry(void* impl) {
 }
 
 // A request thread that could not be stopped still uses its Impl through a plain pointer, so
-// the Impl must not be freed under it: it is kept for the rest of the process instead.
+// the Impl must not be freed under it: it is kept for the rest of the process instead, and the
+// thread, which nobody will wait for now, is detached.
 void keepForProcessLifetime(std::shared_ptr<UIDLookupListener::Impl> impl) {
+    pthread_detach(impl->mThread);
+    impl->mThreadStarted = false;
     static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
     static auto* kept = new std::vector<std::shared_ptr<UIDLookupListener::Impl>>();
     pthread_mutex_lock(&lock);
