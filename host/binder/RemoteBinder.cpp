@@ -1,0 +1,152 @@
+#define LOG_TAG "RemoteBinder"
+
+#include "RemoteBinder.h"
+
+#include <binder/Parcel.h>
+
+#include <utility>
+
+namespace android::hostbinder {
+
+ServiceHost::ServiceHost(const sp<IBinder>& service) : mService(service) {}
+
+sp<IBinder> ServiceHost::service() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mService;
+}
+
+bool ServiceHost::isAlive() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mService != nullptr;
+}
+
+void ServiceHost::release(sp<IBinder>* service) const {
+    std::lock_guard<std::mutex> guard(mLock);
+    service->clear();
+}
+
+void ServiceHost::kill() {
+    std::lock_guard<std::mutex> guard(mLock);
+    mService.clear();
+}
+
+sp<IBinder> ServiceHost::proxy() {
+    std::lock_guard<std::mutex> guard(mLock);
+    sp<IBinder> proxy = mProxy.promote();
+    if (proxy == nullptr) {
+        proxy = new RemoteBinder(shared_from_this());
+        mProxy = proxy;
+    }
+    return proxy;
+}
+
+RemoteBinder::RemoteBinder(std::shared_ptr<ServiceHost> host) : mHost(std::move(host)) {}
+
+RemoteBinder::~RemoteBinder() {}
+
+const String16& RemoteBinder::getInterfaceDescriptor() const {
+    {
+        std::lock_guard<std::mutex> guard(mDescriptorLock);
+        if (mHasDescriptor) {
+            return mDescriptor;
+        }
+    }
+    Parcel data;
+    Parcel reply;
+    String16 descriptor;
+    if (const_cast<RemoteBinder*>(this)->transact(INTERFACE_TRANSACTION, data, &reply) ==
+                NO_ERROR &&
+        reply.readString16(&descriptor) == NO_ERROR) {
+        std::lock_guard<std::mutex> guard(mDescriptorLock);
+        if (!mHasDescriptor) {
+            mDescriptor = descriptor;
+            mHasDescriptor = true;
+        }
+        // Set once and never changed, so the reference stays valid without the lock.
+        return mDescriptor;
+    }
+    static const String16 unknown;
+    return unknown;
+}
+
+bool RemoteBinder::isBinderAlive() const {
+    return mHost->isAlive();
+}
+
+status_t RemoteBinder::pingBinder() {
+    Parcel data;
+    Parcel reply;
+    return transact(PING_TRANSACTION, data, &reply);
+}
+
+status_t RemoteBinder::dump(int /*fd*/, const Vector<String16>& /*args*/) {
+    // A dump hands over a file descriptor, which parcels on this host cannot carry.
+    return INVALID_OPERATION;
+}
+
+status_t RemoteBinder::transact(uint32_t code, const Parcel& data, Parcel* reply, uint32_t flags) {
+    sp<IBinder> service = mHost->service();
+    if (service == nullptr) {
+        return DEAD_OBJECT;
+    }
+
+    // The service reads its own copy of the bytes and writes a reply of its own; nothing else
+    // of either side's parcels crosses.
+    Parcel request;
+    if (status_t err = request.appendFrom(&data, 0, data.dataSize()); err != NO_ERROR) {
+        return err;
+    }
+    request.setDataPosition(0);
+    Parcel answer;
+    const status_t result = service->transact(code, request, &answer, flags);
+    mHost->release(&service);
+
+    if ((flags & FLAG_ONEWAY) != 0) {
+        // The driver accepted the call; what the service made of it never comes back.
+        return NO_ERROR;
+    }
+    if (!mHost->isAlive()) {
+        return DEAD_OBJECT;  // the process died before it could reply
+    }
+    // A binder thread sends a negative result, or an error the service set on its reply, as a
+    // bare status with no reply data. Positive results travel as ordinary replies.
+    if (result < NO_ERROR) {
+        return result;
+    }
+    if (answer.errorCheck() != NO_ERROR) {
+        return answer.errorCheck();
+    }
+    if (reply != nullptr) {
+        answer.setDataPosition(0);
+        if (status_t err = reply->setData(answer.data(), answer.dataSize()); err != NO_ERROR) {
+            return err;
+        }
+    }
+    return NO_ERROR;
+}
+
+status_t RemoteBinder::linkToDeath(const sp<DeathRecipient>& /*recipient*/, void* /*cookie*/,
+                                   uint32_t /*flags*/) {
+    // No death notifications on this host: nothing here watches a service for death.
+    return INVALID_OPERATION;
+}
+
+status_t RemoteBinder::unlinkToDeath(const wp<DeathRecipient>& /*recipient*/, void* /*cookie*/,
+                                     uint32_t /*flags*/, wp<DeathRecipient>* /*outRecipient*/) {
+    return INVALID_OPERATION;
+}
+
+void RemoteBinder::attachObject(const void* objectID, void* object, void* cleanupCookie,
+                                object_cleanup_func func) {
+    mObjects.attach(objectID, object, cleanupCookie, func);
+}
+
+void* RemoteBinder::findObject(const void* objectID) const {
+    return mObjects.find(objectID);
+}
+
+void RemoteBinder::detachObject(const void* objectID) {
+    mObjects.detach(objectID);
+}
+
+}  // namespace android::hostbinder
