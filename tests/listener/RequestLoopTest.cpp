@@ -29,6 +29,7 @@ TEST_F(RequestLoopTest, UnknownCommandsGetNoResponseAndTheLoopGoesOn) {
         const std::vector<uint8_t> request = requestBytes(cmdId, 0);
         const ravlink_host::Ticket ticket =
                 ravlink_host::submit(kListenerId, request.data(), request.size());
+        ASSERT_TRUE(mLog.waitForText("finished handling the request and returned -65526 ", kWait));
         // The next request is answered; the unknown one is left without a response.
         EXPECT_EQ(Outcome::Answered, lookup(1).outcome);
         EXPECT_EQ(Outcome::Unanswered, ravlink_host::await(ticket, kWait).outcome);
