@@ -8,7 +8,7 @@ packages=(
     libssl-dev
     android-liblog-dev android-libutils-dev android-libcutils-dev android-libbase-dev
     android-platform-frameworks-native-headers aidl
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev uuid-dev libboost-dev
 )
 packages+=("$@")
 

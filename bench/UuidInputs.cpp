@@ -1,0 +1,55 @@
+#include "UuidInputs.h"
+
+#include <string.h>
+
+#include "LibcryptoFloor.h"
+
+namespace bench {
+
+std::string nameOfLength(size_t length) {
+    if (length < 40) return std::string("9999").substr(0, length);
+    std::string name;
+    const size_t packageLength = length - 40;
+    const char kPrefix[] = "com.example.";
+    for (size_t i = 0; i < packageLength; ++i) {
+        name.push_back(i < sizeof(kPrefix) - 1 ? kPrefix[i] : static_cast<char>('a' + i % 26));
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    for (size_t i = 0; i < 20; ++i) {
+        const unsigned byte = (i * 37 + 11) & 0xFF;
+        name.push_back(kDigits[byte >> 4]);
+        name.push_back(kDigits[byte & 0xF]);
+    }
+    return name;
+}
+
+UuidBytes memoryBytes(const TEEC_UUID& uuid) {
+    UuidBytes bytes;
+    memcpy(bytes.data(), &uuid, bytes.size());
+    return bytes;
+}
+
+UuidBytes bigEndianBytes(const TEEC_UUID& uuid) {
+    UuidBytes bytes;
+    bytes[0] = static_cast<uint8_t>(uuid.timeLow >> 24);
+    bytes[1] = static_cast<uint8_t>(uuid.timeLow >> 16);
+    bytes[2] = static_cast<uint8_t>(uuid.timeLow >> 8);
+    bytes[3] = static_cast<uint8_t>(uuid.timeLow);
+    bytes[4] = static_cast<uint8_t>(uuid.timeMid >> 8);
+    bytes[5] = static_cast<uint8_t>(uuid.timeMid);
+    bytes[6] = static_cast<uint8_t>(uuid.timeHiAndVersion >> 8);
+    bytes[7] = static_cast<uint8_t>(uuid.timeHiAndVersion);
+    memcpy(bytes.data() + 8, uuid.clockSeqAndNode, 8);
+    return bytes;
+}
+
+TEEC_UUID sampleRecord() {
+    const std::string name = nameOfLength(55);
+    uint8_t bytes[16];
+    deriveOnLibcrypto(&UID_NAMESPACE, name.data(), name.size(), bytes);
+    TEEC_UUID uuid;
+    memcpy(&uuid, bytes, sizeof(uuid));
+    return uuid;
+}
+
+}  // namespace bench
