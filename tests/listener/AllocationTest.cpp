@@ -11,7 +11,9 @@
 
 #include "GetAppInfoForTA.h"
 #include "ListenerRecords.h"
-#include "SampleAppInfoService.h"
+#include <binder/IServiceManager.h>
+
+#include "IGetClientAppInfo.h"
 #include "ServiceRegistration.h"
 #include "UIDLookupListener.h"
 
@@ -82,9 +84,26 @@ int Ravlink_send_resp(void*, const void*, uint32_t) {
 
 namespace {
 
-// Measured on the host, where the sample service answers on the calling thread, so its side of
-// the call is counted too.
-constexpr size_t kApplicationLookupAllocations = 15;
+// Measured on the host, where the service answers on the calling thread, so its side of the
+// call (the host binder's copies, the stub's reply parcel, the answer's vectors) is counted too.
+constexpr size_t kApplicationLookupAllocations = 14;
+
+// Answers every uid with one fixed app and records nothing, so that only the call's own
+// allocations are counted.
+class FixedAnswerService
+    : public com::tarvelon::ostrel::kelmo::api::velmacord::BnGetClientAppInfo {
+public:
+    android::binder::Status request(int32_t, std::vector<android::String16>* packageNames,
+                                    std::vector<uint8_t>* certificate, bool* ok) override {
+        packageNames->assign(1, mName);
+        certificate->assign(20, 0x11);
+        *ok = true;
+        return android::binder::Status::ok();
+    }
+
+private:
+    const android::String16 mName{"com.example.app"};
+};
 
 void discardLog(const struct __android_logger_data*, const char*) {}
 
@@ -129,25 +148,24 @@ TEST_F(AllocationTest, RefusedUidLookupAllocatesNothing) {
 // the UTF-8 conversion of each name. The bound holds the count where it was measured, so a
 // change that adds allocations to this path is noticed.
 TEST_F(AllocationTest, ApplicationUidLookupStaysWithinItsMeasuredCount) {
-    android::sp<morrowgate::sample::SampleAppInfoService> service =
-            new morrowgate::sample::SampleAppInfoService();
-    morrowgate::sample::AppInfoEntry entry;
-    entry.packageNames.emplace_back(android::String16("com.example.app"));
-    entry.certificate.assign(20, 0x11);
-    service->setEntry(10000, entry);
-    ASSERT_EQ(android::OK, morrowgate::sample::registerSampleService(service));
+    android::sp<FixedAnswerService> service = new FixedAnswerService();
+    ASSERT_EQ(android::OK, android::defaultServiceManager()->addService(
+                                   android::String16(morrowgate::sample::kClientAppInfoServiceName),
+                                   service));
     mImpl.mGetAppInfo = std::make_shared<GetAppInfoForTA>();
     ASSERT_TRUE(mImpl.mGetAppInfo->Init());
 
     lookupAllocations(10000);  // the first call also pays for one-time set-up
     const size_t first = lookupAllocations(10000);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(first, lookupAllocations(10000)) << "the count must not change per lookup";
+    }
     const size_t second = lookupAllocations(10000);
-    EXPECT_EQ(first, second) << "the count must not grow from one lookup to the next";
     EXPECT_LE(second, kApplicationLookupAllocations) << "measured " << second;
     RecordProperty("application_lookup_allocations", static_cast<int>(second));
 
     mImpl.mGetAppInfo.reset();
-    morrowgate::sample::removeSampleService();
+    EXPECT_EQ(android::OK, morrowgate::sample::removeSampleService());
 }
 
 }  // namespace
