@@ -1,5 +1,6 @@
 // One get_uuid_from_uid call on each path, with the channel's send answered at once
-// (ImmediateSend.cpp) and heap allocations counted per lookup (CountingAllocator.cpp). On the
+// (tests/support/ImmediateSend.cpp) and heap allocations counted per lookup
+// (tests/support/CountingAllocator.cpp). On the
 // application path the sample service sits behind the host binder's process boundary and
 // answers on the calling thread, so its side of the call is counted too; allocs_in_service
 // says how much of the count is the service's own request().
@@ -22,6 +23,8 @@ namespace bench {
 namespace {
 
 using morrowgate::sample::SampleAppInfoService;
+using morrowgate::testing::countAllocations;
+using morrowgate::testing::countedAllocations;
 
 constexpr uint32_t kSystemUid = 1000;
 constexpr uint32_t kApplicationUid = 10000;

@@ -1,88 +1,36 @@
 // Heap allocations made by one lookup. This binary counts every malloc-family call made on the
-// test's thread while counting is on, and answers sends itself, so the channel's own
-// bookkeeping is not counted. Built without sanitizers only: they own the allocator.
+// test's thread while counting is on (CountingAllocator.cpp), and answers sends at once
+// (ImmediateSend.cpp), so the channel's own bookkeeping is not counted. Built without sanitizers
+// only: they own the allocator.
 
-#include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <android/log.h>
+#include <binder/IServiceManager.h>
 #include <gtest/gtest.h>
 
+#include "CountingAllocator.h"
 #include "GetAppInfoForTA.h"
-#include "ListenerRecords.h"
-#include <binder/IServiceManager.h>
-
 #include "IGetClientAppInfo.h"
+#include "ListenerRecords.h"
 #include "ServiceRegistration.h"
 #include "UIDLookupListener.h"
 
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* pointer, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* pointer);
-}
-
 namespace {
-thread_local bool tCounting = false;
-thread_local size_t tAllocations = 0;
 
-void count() {
-    if (tCounting) ++tAllocations;
-}
+using morrowgate::testing::countAllocations;
+using morrowgate::testing::countedAllocations;
 
 // Counts what |work| allocates on this thread.
 template <typename Work>
 size_t allocationsOf(Work work) {
-    tAllocations = 0;
-    tCounting = true;
+    const size_t before = countedAllocations();
+    countAllocations(true);
     work();
-    tCounting = false;
-    return tAllocations;
+    countAllocations(false);
+    return countedAllocations() - before;
 }
-}  // namespace
-
-extern "C" {
-void* malloc(size_t size) {
-    count();
-    return __libc_malloc(size);
-}
-void* calloc(size_t n, size_t size) {
-    count();
-    return __libc_calloc(n, size);
-}
-void* realloc(void* pointer, size_t size) {
-    count();
-    return __libc_realloc(pointer, size);
-}
-void* memalign(size_t alignment, size_t size) {
-    count();
-    return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(size_t alignment, size_t size) {
-    count();
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-    count();
-    void* pointer = __libc_memalign(alignment, size);
-    if (pointer == nullptr) return ENOMEM;
-    *out = pointer;
-    return 0;
-}
-void free(void* pointer) {
-    __libc_free(pointer);
-}
-
-// The secure channel's send, answered here so that only the lookup's own work is counted.
-int Ravlink_send_resp(void*, const void*, uint32_t) {
-    return 0;
-}
-}
-
-namespace {
 
 // Measured on the host, where the service answers on the calling thread, so its side of the
 // call (the host binder's copies, the stub's reply parcel, the answer's vectors) is counted too.
@@ -130,7 +78,10 @@ protected:
 };
 
 TEST_F(AllocationTest, CountingSeesAnAllocation) {
-    EXPECT_EQ(1u, allocationsOf([] { free(malloc(16)); }));
+    EXPECT_EQ(1u, allocationsOf([] {
+        void* volatile block = malloc(16);  // volatile: the pair may not be optimised away
+        free(block);
+    }));
 }
 
 TEST_F(AllocationTest, SystemUidLookupAllocatesNothing) {

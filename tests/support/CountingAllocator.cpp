@@ -24,7 +24,7 @@ inline void count() {
 }
 }  // namespace
 
-namespace bench {
+namespace morrowgate::testing {
 
 void countAllocations(bool on) {
     tCounting = on;
@@ -34,7 +34,7 @@ size_t countedAllocations() {
     return tAllocations;
 }
 
-}  // namespace bench
+}  // namespace morrowgate::testing
 
 extern "C" {
 void* malloc(size_t size) {

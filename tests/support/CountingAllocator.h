@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-namespace bench {
+namespace morrowgate::testing {
 
 // Turns counting on or off for the calling thread.
 void countAllocations(bool on);
@@ -13,4 +13,4 @@ void countAllocations(bool on);
 // Allocations counted on the calling thread so far; never reset, so take differences.
 size_t countedAllocations();
 
-}  // namespace bench
+}  // namespace morrowgate::testing
