@@ -5,10 +5,11 @@
 #
 # Usage: scripts/setup-arm64.sh [extra-root]
 #   extra-root  where arm64 files that cannot be co-installed with the host's are unpacked
-#               (default build/arm64-extra); the arm64 preset looks there.
+#               (default build/arm64/extra); the arm64 preset looks there.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-extra_root="${1:-build/arm64-extra}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+extra_root="$(realpath -m "${1:-$root/build/arm64/extra}")"
+cd "$root"
 
 scripts/setup-debian.sh
 
@@ -51,7 +52,7 @@ p7zip_lib="$extra_root/usr/lib/p7zip/7z.so"
 if [ ! -f "$p7zip_lib" ]; then
     mkdir -p "$extra_root"
     deb_dir="$(mktemp -d)"
-    chmod 755 "$deb_dir"   # apt fetches as its own unprivileged user
+    chown _apt "$deb_dir" 2>/dev/null || true   # apt fetches as its own unprivileged user
     trap 'rm -rf "$deb_dir"' EXIT
     (cd "$deb_dir" && apt-get download -qq p7zip-full:arm64)
     dpkg -x "$deb_dir"/p7zip-full_*_arm64.deb "$extra_root"

@@ -193,14 +193,16 @@ TEST_F(LifecycleTest, DestroyAfterFailedUnregistrationKeepsServing) {
     EXPECT_TRUE(mLog.waitForText("Exiting UIDLookupListener::dispatch", kWait));
 }
 
-// Makes the next thread creations fail for want of memory for their stacks.
+// Makes the next thread creations fail for want of memory for their stacks. The size lies beyond
+// any 64-bit user address space, so the mapping fails at once and nothing is reserved (an
+// emulator would otherwise reserve a smaller huge stack and grow into it).
 class ThreadCreationFailure {
 public:
     ThreadCreationFailure() {
         pthread_getattr_default_np(&mSaved);
         pthread_attr_t huge;
         pthread_attr_init(&huge);
-        pthread_attr_setstacksize(&huge, size_t{1} << 46);
+        pthread_attr_setstacksize(&huge, size_t{1} << 60);
         pthread_setattr_default_np(&huge);
         pthread_attr_destroy(&huge);
     }

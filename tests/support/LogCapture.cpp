@@ -22,27 +22,25 @@ LogCapture::LogCapture() {
     }
     // The host liblog drops debug lines by default; the system logs its progress at debug.
     mPreviousMinimum = __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
-    __android_log_set_logger(&LogCapture::record);
+    installLogHook();
 }
 
 LogCapture::~LogCapture() {
-    __android_log_set_logger(__android_log_stderr_logger);
+    removeLogHook();
     __android_log_set_minimum_priority(mPreviousMinimum);
     gActive.store(nullptr);
 }
 
-void LogCapture::record(const struct __android_logger_data* data, const char* message) {
-    LogCapture* self = gActive.load();
-    if (self == nullptr) {
-        __android_log_stderr_logger(data, message);
-        return;
-    }
+LogCapture* LogCapture::active() {
+    return gActive.load();
+}
+
+void LogCapture::append(int priority, const char* tag, const char* text) {
     {
-        std::lock_guard<std::mutex> guard(self->mLock);
-        self->mLines.push_back(
-                {data->priority, data->tag ? data->tag : "", message ? message : ""});
+        std::lock_guard<std::mutex> guard(mLock);
+        mLines.push_back({priority, tag ? tag : "", text ? text : ""});
     }
-    self->mLogged.notify_all();
+    mLogged.notify_all();
 }
 
 bool LogCapture::waitForText(const std::string& text, std::chrono::milliseconds timeout) const {

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-struct __android_logger_data;
-
 namespace morrowgate::testing {
 
 struct LogLine {
@@ -42,13 +40,22 @@ public:
     bool waitForPrefixCount(const std::string& prefix, size_t count,
                             std::chrono::milliseconds timeout) const;
 
+    // The capture that is recording now, or null; the liblog hook hands it every line.
+    static LogCapture* active();
+    void append(int priority, const char* tag, const char* text);
+
 private:
-    static void record(const struct __android_logger_data* data, const char* message);
     mutable std::mutex mLock;
     mutable std::condition_variable mLogged;
     std::vector<LogLine> mLines;
     int mPreviousMinimum;
 };
+
+// The hook into liblog, one per liblog generation: LogCaptureHook.cpp on this host, where a
+// logger gets the record and the text apart. Route every line to LogCapture::active(), or give
+// liblog back its default logger.
+void installLogHook();
+void removeLogHook();
 
 // Readable form for failure messages: "D/Tag: text".
 std::string toString(const LogLine& line);

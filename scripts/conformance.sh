@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Compiles every library source against the genuine platform headers only, as a device build
+# would, and checks that the objects need nothing a device lacks. Fails when a library source
+# reaches for a host stand-in's header or API.
+#
+#   1. Include path: the library's include/, listener/, appinfo/, channel/ and Debian's platform
+#      headers (/usr/include/android); OpenSSL and the C/C++ libraries from the system. Every
+#      header a compile reads must come from those places or from Debian's libc, libstdc++,
+#      compiler, OpenSSL or Android packages.
+#   2. Symbols: what the objects leave undefined must be provided by liblog, libutils, libcrypto
+#      or the C/C++ runtime, or be a libRavlinkAPI function of channel/RavlinkAPI.h or a libbinder
+#      class the library uses; libcutils and libbase are not among the device build's libraries.
+#
+# Usage: scripts/conformance.sh   (CXX may name the compilers, default "g++ clang++")
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+out="$root/build/h-device-conformance"
+compilers="${CXX:-g++ clang++}"
+multiarch="$(gcc -print-multiarch)"
+platform_include=/usr/include/android
+platform_libs="/usr/lib/$multiarch/android"
+
+# The library's sources and namespace, as the CMake build has them.
+cmake_list="$(mktemp)"
+trap 'rm -f "$cmake_list"' EXIT
+cat >"$cmake_list" <<EOF
+include("$root/cmake/LibrarySources.cmake")
+include("$root/cmake/UidNamespace.cmake")
+foreach(s IN LISTS MORROWGATE_LIBRARY_SOURCES)
+    file(RELATIVE_PATH s "$root" "\${s}")
+    message(NOTICE "source \${s}")
+endforeach()
+message(NOTICE "namespace \${MORROWGATE_UID_NAMESPACE_UPPER}")
+EOF
+cmake_out="$(cmake -P "$cmake_list" 2>&1)"
+mapfile -t sources < <(sed -n 's/^source //p' <<<"$cmake_out")
+namespace="$(sed -n 's/^namespace //p' <<<"$cmake_out")"
+[ ${#sources[@]} -gt 0 ] && [ -n "$namespace" ] || { echo "$cmake_out" >&2; exit 2; }
+
+# Debian's platform headers are the Android 10 generation and use std::unique_ptr and
+# std::numeric_limits without including <memory> or <limits>, which a device's libc++ pulls in.
+flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
+       -include memory -include limits
+       "-DMORROWGATE_UID_NAMESPACE=\"$namespace\""
+       -Iinclude -Ilistener -Iappinfo -Ichannel -isystem "$platform_include")
+
+failed=0
+fail() { echo "conformance: $*" >&2; failed=1; }
+
+rm -rf "$out"
+pids=() what=()
+for cxx in $compilers; do
+    command -v "$cxx" >/dev/null || { fail "compiler $cxx not found"; continue; }
+    dir="$out/$cxx"
+    mkdir -p "$dir"
+    for src in "${sources[@]}"; do
+        obj="$dir/$(echo "$src" | tr / _).o"
+        "$cxx" "${flags[@]}" -MD -MF "$obj.d" -c "$src" -o "$obj" &
+        pids+=($!) what+=("$src with $cxx")
+    done
+done
+for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || fail "${what[$i]} does not compile against the platform headers alone"
+done
+[ $failed -eq 0 ] || exit 1
+
+# 1. Every header read belongs to the library's device directories or to a genuine package.
+mapfile -t headers < <(cat "$out"/*/*.d | tr -s ' \\' '\n' | grep -vE ':$|\.cpp$|^$' \
+    | xargs -r realpath -e | sort -u)
+system_headers=()
+for h in "${headers[@]}"; do
+    case "$h" in
+        "$root"/include/* | "$root"/listener/* | "$root"/appinfo/* | "$root"/channel/*) ;;
+        "$root"/*) fail "reads the host-side header ${h#"$root"/}" ;;
+        *) system_headers+=("$h") ;;
+    esac
+done
+genuine='^(libc6-dev|linux-libc-dev|libstdc\+\+-[0-9]+-dev|libgcc-[0-9]+-dev|libclang-common-[0-9]+-dev|libssl-dev|android-[a-z0-9-]+)(:[a-z0-9]+)?$'
+if [ ${#system_headers[@]} -gt 0 ]; then
+    # "pkg[, pkg...]: path" for each owned header; unowned ones are left out.
+    owners="$(dpkg -S "${system_headers[@]}" 2>/dev/null || true)"
+    while IFS=$'\t' read -r h verdict; do
+        [ "$verdict" = ok ] || fail "reads $h, $verdict"
+    done < <(awk -v genuine="$genuine" '
+        NR == FNR { i = index($0, ": "); owner[substr($0, i + 2)] = substr($0, 1, i - 1); next }
+        {
+            if (!($0 in owner)) { print $0 "\twhich no Debian package provides"; next }
+            n = split(owner[$0], pkgs, ", "); ok = 0
+            for (k = 1; k <= n; ++k) if (pkgs[k] ~ genuine) ok = 1
+            print $0 "\t" (ok ? "ok" : "from " owner[$0] ", not a platform, OpenSSL or C/C++ package")
+        }' <(echo "$owners") <(printf '%s\n' "${system_headers[@]}"))
+fi
+
+# 2. Undefined symbols: defined in the objects, in the device build's libraries or the runtime,
+#    or named by the channel declarations or libbinder.
+objects=("$out/g++"/*.o)
+[ -e "${objects[0]}" ] || objects=("$out"/*/*.o)
+runtime_libs=("$platform_libs/liblog.so" "$platform_libs/libutils.so"
+              "/usr/lib/$multiarch/libcrypto.so")
+for lib in libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1; do
+    runtime_libs+=("$(realpath -e "$(g++ -print-file-name="$lib")")")
+done
+provided="$(nm -D --defined-only "${runtime_libs[@]}" 2>/dev/null | awk 'NF==3 {print $3}' \
+    | sed 's/@.*//' | sort -u)"
+defined="$(nm --defined-only "${objects[@]}" | awk 'NF==3 {print $3}' | sort -u)"
+undefined="$(nm --undefined-only "${objects[@]}" | awk '$1=="U" {print $2}' | sort -u)"
+leftover="$(comm -23 <(echo "$undefined") <(sort -u <(echo "$defined") <(echo "$provided")))"
+
+channel_api="$(grep -oE '\bRavlink_[a-z_]+\b' channel/RavlinkAPI.h | sort -u)"
+binder_api='^(non-virtual thunk to |virtual thunk to |vtable for |VTT for |construction vtable for )?android::(IInterface|BpRefBase|BBinder|IBinder|BpBinder|Parcel|IServiceManager|defaultServiceManager|ProcessState|IPCThreadState|binder::Status|internal::Stability)\b'
+linker_defined='^(_GLOBAL_OFFSET_TABLE_|__dso_handle|_DYNAMIC)$'
+while read -r sym; do
+    [ -n "$sym" ] || continue
+    [[ "$sym" =~ $linker_defined ]] && continue
+    grep -qxF "$sym" <<<"$channel_api" && continue
+    name="$(c++filt "$sym")"
+    grep -qE "$binder_api" <<<"$name" && continue
+    fail "needs $name, which no library of the device build provides"
+done <<<"$leftover"
+
+if [ $failed -ne 0 ]; then
+    echo "conformance: FAILED (objects and dependency files in ${out#"$root"/})" >&2
+    exit 1
+fi
+echo "conformance: ${#sources[@]} library sources build against the platform headers with" \
+     "$compilers and need only the device's libraries"

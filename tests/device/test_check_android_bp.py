@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""The Android.bp check must report every kind of drift between the two builds, and only drift."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_android_bp as check  # noqa: E402
+
+SOURCES = ["listener/A.cpp", "listener/B.cpp", "appinfo/C.cpp"]
+NAMESPACE = "BF90145D-353A-47E1-A7DF-04616F94D779"
+FLAG = '"-DMORROWGATE_UID_NAMESPACE=\\"BF90145D-353A-47E1-A7DF-04616F94D779\\""'
+
+
+def library(srcs, cflags=FLAG, extra=""):
+    return f"""
+// a comment /* with */ "quotes"
+cc_library_shared {{
+    name: "libMorrowgate_listener",
+    srcs: [{", ".join(f'"{s}"' for s in srcs)}],  /* trailing comma below */
+    cflags: ["-Wall", {cflags},],
+    {extra}
+}}
+"""
+
+
+class CompareTest(unittest.TestCase):
+    def problems(self, text):
+        with tempfile.NamedTemporaryFile("w", suffix=".bp", delete=False) as f:
+            f.write(text)
+        self.addCleanup(os.unlink, f.name)
+        return check.compare(f.name, SOURCES, NAMESPACE)
+
+    def test_agreeingBuilds_reportNothing(self):
+        cases = {
+            "same order": library(SOURCES),
+            "other order": library(reversed(SOURCES)),
+            "lower-case namespace": library(
+                SOURCES, FLAG.replace("BF90145D", "bf90145d").replace("D779", "d779")),
+            "sources split over defaults and a variable": """
+                common = ["listener/A.cpp"]
+                cc_defaults { name: "d", srcs: common + ["listener/B.cpp"], }
+                cc_library_shared {
+                    name: "libMorrowgate_listener", defaults: ["d"], srcs: ["appinfo/C.cpp"],
+                    cflags: [%s], compile_multilib: "64", enabled: true, sdk_version: 30,
+                    arch: { arm64: { cflags: ["-DX"] } },
+                }
+                cc_test { name: "other", srcs: ["listener/Unrelated.cpp"] }
+            """ % FLAG,
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                self.assertEqual(self.problems(text), [])
+
+    def test_drift_isReportedWithTheOffendingEntry(self):
+        cases = {
+            "source missing from Android.bp": (
+                library(SOURCES[:2]), ["- appinfo/C.cpp", "only in cmake/LibrarySources.cmake"]),
+            "source only in Android.bp": (
+                library(SOURCES + ["listener/Old.cpp"]),
+                ["+ listener/Old.cpp", "only in Android.bp"]),
+            "source listed twice": (
+                library(SOURCES + ["listener/A.cpp"]), ["lists listener/A.cpp more than once"]),
+            "namespace differs": (
+                library(SOURCES, FLAG.replace("D779", "D77A")),
+                ["UID namespace differs", NAMESPACE, "BF90145D-353A-47E1-A7DF-04616F94D77A"]),
+            "namespace not passed": (
+                library(SOURCES, '"-Wextra"'), ["found 0"]),
+            "namespace passed twice": (
+                library(SOURCES, FLAG + ", " + FLAG), ["found 2"]),
+            "namespace unquoted, so not a string literal": (
+                library(SOURCES, '"-DMORROWGATE_UID_NAMESPACE=' + NAMESPACE + '"'), ["found 0"]),
+        }
+        for name, (text, expected) in cases.items():
+            with self.subTest(name):
+                report = "\n".join(self.problems(text))
+                for piece in expected:
+                    self.assertIn(piece, report)
+
+    def test_unreadableOrMismatchedFile_isAnError(self):
+        cases = {
+            "no library module": library(SOURCES).replace("libMorrowgate_listener", "libOther"),
+            "library of the wrong kind": library(SOURCES).replace("cc_library_shared",
+                                                                  "cc_library_static"),
+            "unknown defaults": library(SOURCES, extra='defaults: ["missing"],'),
+            "unknown variable": library(SOURCES, extra="srcs: nowhere,"),
+            "unbalanced": library(SOURCES)[:-3],
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                with self.assertRaises(check.BlueprintError):
+                    self.problems(text)
+
+
+class MissingFilesTest(unittest.TestCase):
+    def test_onlySourcesAbsentFromTheTree_areReported(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "listener"))
+            open(os.path.join(root, "listener", "A.cpp"), "w").close()
+            bp = os.path.join(root, "Android.bp")
+            with open(bp, "w") as f:
+                f.write(library(["listener/A.cpp"]) + """
+                    cc_test { name: "t", srcs: ["tests/Gone.cpp", "tests/*.cpp", ":generated"] }
+                """)
+            self.assertEqual(check.missing_files(bp, root),
+                             ["t: Android.bp names tests/Gone.cpp, which does not exist"])
+
+
+if __name__ == "__main__":
+    unittest.main()
