@@ -15,7 +15,11 @@ using ravlink_host::Ticket;
 class ChannelRoundTripTest : public RegisteredListenerTest {
 protected:
     void TearDown() override {
-        // Unregistering ends the echo listener's pending receive, and with it the thread.
+        // Unregistering ends the echo listener's pending receive, and with it the thread. It
+        // waits until that receive is pending: one about to be made would meet a dead handle.
+        if (mEchoListener) {
+            EXPECT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kGuard));
+        }
         RegisteredListenerTest::TearDown();
         mEchoListener.reset();
     }
