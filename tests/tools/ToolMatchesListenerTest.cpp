@@ -100,6 +100,8 @@ protected:
     }
 
     void TearDown() override {
+        // Stop once the listener waits in a receive, not while it is about to make one.
+        EXPECT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait));
         mListener.reset();
         sample::removeSampleService();
     }
