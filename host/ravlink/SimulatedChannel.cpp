@@ -127,6 +127,20 @@ int SimulatedChannel::registerListener(Ravlink_listener_handle* handle, uint32_t
     return result;
 }
 
+bool SimulatedChannel::validBuffer(const char* call, const Registration& registration,
+                                   const void* buf, uint32_t len, int* error) {
+    if (buf == nullptr) {
+        violation(error, EINVAL, "%s on listener %u: null buffer", call, registration.listenerId);
+        return false;
+    }
+    if (len != registration.bufferSize) {
+        violation(error, EINVAL, "%s on listener %u: length %u, registered buffer size %u", call,
+                  registration.listenerId, len, registration.bufferSize);
+        return false;
+    }
+    return true;
+}
+
 int SimulatedChannel::receive(Ravlink_listener_handle handle, void* buf, uint32_t len,
                               int* error) {
     static const char kCall[] = "Ravlink_receive_req";
@@ -139,15 +153,7 @@ int SimulatedChannel::receive(Ravlink_listener_handle handle, void* buf, uint32_
                   kCall, id);
         return -1;
     }
-    if (buf == nullptr) {
-        violation(error, EINVAL, "%s on listener %u: null buffer", kCall, id);
-        return -1;
-    }
-    if (len != registration->bufferSize) {
-        violation(error, EINVAL, "%s on listener %u: length %u, registered buffer size %u", kCall,
-                  id, len, registration->bufferSize);
-        return -1;
-    }
+    if (!validBuffer(kCall, *registration, buf, len, error)) return -1;
 
     // Responses match the request received last, so moving on leaves the previous one unanswered.
     if (registration->received != 0) {
@@ -202,15 +208,7 @@ int SimulatedChannel::send(Ravlink_listener_handle handle, const void* buf, uint
                   kCall, id);
         return -1;
     }
-    if (buf == nullptr) {
-        violation(error, EINVAL, "%s on listener %u: null buffer", kCall, id);
-        return -1;
-    }
-    if (len != registration->bufferSize) {
-        violation(error, EINVAL, "%s on listener %u: length %u, registered buffer size %u", kCall,
-                  id, len, registration->bufferSize);
-        return -1;
-    }
+    if (!validBuffer(kCall, *registration, buf, len, error)) return -1;
     if (registration->received == 0) {
         violation(error, EPROTO, "%s on listener %u: no received request left to answer", kCall,
                   id);

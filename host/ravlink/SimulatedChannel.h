@@ -82,6 +82,9 @@ private:
     // The live registration of |handle|, or null after recording why the call may not use it.
     std::shared_ptr<Registration> liveRegistration(const char* call,
                                                    Ravlink_listener_handle handle, int* error);
+    // A receive's or send's buffer and length; a violation when either is wrong.
+    bool validBuffer(const char* call, const Registration& registration, const void* buf,
+                     uint32_t len, int* error);
     void violation(int* error, int errorNumber, const char* format, ...)
             __attribute__((format(printf, 4, 5)));
     void complete(Ticket ticket, Outcome outcome, std::vector<uint8_t> response = {});
