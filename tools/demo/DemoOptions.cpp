@@ -1,5 +1,7 @@
 #include "DemoOptions.h"
 
+#include "CommandLine.h"
+
 #include <stdlib.h>
 
 namespace morrowgate::demo {
@@ -68,22 +70,13 @@ bool parseDemoOptions(int argc, const char* const* argv, DemoOptions* options, s
             parsed.verbose = true;
             continue;
         }
-        const size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
+        const std::string name = tools::optionName(argument);
         if (name != "--uid" && name != "--table") {
-            *error = argument.compare(0, 1, "-") == 0 ? "unknown option \"" + name + "\""
-                                                      : "unexpected argument \"" + argument + "\"";
+            *error = tools::unknownArgument(argument);
             return false;
         }
         std::string value;
-        if (equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            *error = name + " needs a value";
-            return false;
-        }
+        if (!tools::optionValue(argc, argv, &i, &value, error)) return false;
         if (name == "--uid") {
             if (!parseUidList(value, &parsed.uids, error)) return false;
         } else if (!parsed.tablePath.empty()) {

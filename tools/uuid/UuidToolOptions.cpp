@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "CommandLine.h"
 #include "Utf8.h"
 
 namespace morrowgate::tools {
@@ -72,27 +73,18 @@ bool splitArguments(int argc, const char* const* argv, RawArguments* raw, std::s
             raw->json = true;
             continue;
         }
-        const size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        if (equals != std::string::npos && (name == "--json" || name == "--help")) {
+        const std::string name = tools::optionName(argument);
+        if (name != argument && (name == "--json" || name == "--help")) {
             *error = name + " takes no value";
             return false;
         }
         Option option;
         if (argument.compare(0, 2, "--") != 0 || !optionNamed(name, &option)) {
-            *error = argument.compare(0, 1, "-") == 0 ? "unknown option \"" + name + "\""
-                                                      : "unexpected argument \"" + argument + "\"";
+            *error = tools::unknownArgument(argument);
             return false;
         }
         std::string value;
-        if (equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            *error = name + " needs a value";
-            return false;
-        }
+        if (!tools::optionValue(argc, argv, &i, &value, error)) return false;
         if (option != Option::Package) {
             for (const auto& earlier : raw->values) {
                 if (earlier.first == option) {
