@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ clang pkg-config python3 openssl
+    cmake ninja-build g++ clang libclang-rt-14-dev pkg-config python3 openssl
     libssl-dev
     android-liblog-dev android-libutils-dev android-libcutils-dev android-libbase-dev
     android-platform-frameworks-native-headers aidl
