@@ -152,15 +152,18 @@ Status BpGetClientAppInfo::request(int32_t uid, std::vector<String16>* packageNa
 
     // writeVectorSize refuses a size above INT32_MAX with BAD_VALUE before anything is sent.
     status_t err = data.writeInterfaceToken(getInterfaceDescriptor());
-    if (err == OK) {
-        err = data.writeInt32(uid);
+    if (err != OK) {
+        return Status::fromStatusT(err);
     }
-    if (err == OK) {
-        err = data.writeVectorSize(*packageNames);
+    err = data.writeInt32(uid);
+    if (err != OK) {
+        return Status::fromStatusT(err);
     }
-    if (err == OK) {
-        err = data.writeVectorSize(*certificate);
+    err = data.writeVectorSize(*packageNames);
+    if (err != OK) {
+        return Status::fromStatusT(err);
     }
+    err = data.writeVectorSize(*certificate);
     if (err != OK) {
         return Status::fromStatusT(err);
     }
@@ -181,14 +184,20 @@ Status BpGetClientAppInfo::request(int32_t uid, std::vector<String16>* packageNa
     if (!status.isOk()) {
         return status;
     }
+    // What was read before a failed read stays in the out-arguments.
     err = reply.readBool(ok);
-    if (err == OK) {
-        err = reply.readString16Vector(packageNames);
+    if (err != OK) {
+        return Status::fromStatusT(err);
     }
-    if (err == OK) {
-        err = reply.readByteVector(certificate);
+    err = reply.readString16Vector(packageNames);
+    if (err != OK) {
+        return Status::fromStatusT(err);
     }
-    return Status::fromStatusT(err);
+    err = reply.readByteVector(certificate);
+    if (err != OK) {
+        return Status::fromStatusT(err);
+    }
+    return Status::ok();
 }
 
 BnGetClientAppInfo::BnGetClientAppInfo() {

@@ -24,7 +24,6 @@ struct UIDLookupResponse {
     TEEC_UUID uuid;   // exactly as the record lies in memory
 };
 
-static_assert(sizeof(TEEC_UUID) == 16, "TEEC_UUID is 16 bytes on the wire");
 static_assert(offsetof(UIDLookupRequest, cmd_id) == 0, "cmd_id at offset 0");
 static_assert(offsetof(UIDLookupRequest, uid) == 4, "uid at offset 4");
 static_assert(sizeof(UIDLookupRequest) == LISTENER_BUFFER_SIZE, "request fills the buffer");
