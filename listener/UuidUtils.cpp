@@ -81,7 +81,14 @@ TEEC_Result printUuid(const TEEC_UUID* uuid, char* buffer, unsigned long size) {
             static_cast<unsigned char>(uuid->timeMid),
             static_cast<unsigned char>(uuid->timeHiAndVersion >> 8),
             static_cast<unsigned char>(uuid->timeHiAndVersion),
-            node[0], node[1], node[2], node[3], node[4], node[5], node[6], node[7],
+            node[0],
+            node[1],
+            node[2],
+            node[3],
+            node[4],
+            node[5],
+            node[6],
+            node[7],
     };
     for (size_t i = 0; i < sizeof(bytes); ++i) {
         buffer[kByteOffsets[i]] = kUpperHexDigits[bytes[i] >> 4];

@@ -19,9 +19,9 @@ TEST(Identity, UidRangesMeetAtTheirEdges) {
         uint32_t uid;
         UidKind kind;
     } cases[] = {
-            {0, UidKind::System},           {9999, UidKind::System},
-            {10000, UidKind::Application},  {19999, UidKind::Application},
-            {20000, UidKind::Refused},      {4294967295u, UidKind::Refused},
+            {0, UidKind::System},          {9999, UidKind::System},
+            {10000, UidKind::Application}, {19999, UidKind::Application},
+            {20000, UidKind::Refused},     {4294967295u, UidKind::Refused},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.kind, uidKind(c.uid)) << c.uid;
@@ -32,7 +32,8 @@ TEST(Identity, UidRangesMeetAtTheirEdges) {
 TEST(Identity, SystemNamesAreTheDigitsSnprintfWrites) {
     for (uint32_t uid = 0; uid <= kLastSystemUid; ++uid) {
         char expected[16];
-        const int expectedLength = snprintf(expected, sizeof(expected), "%d", static_cast<int>(uid));
+        const int expectedLength =
+                snprintf(expected, sizeof(expected), "%d", static_cast<int>(uid));
         char name[kSystemNameSize];
         memset(name, '#', sizeof(name));
         const size_t length = writeSystemName(uid, name);
@@ -66,32 +67,70 @@ constexpr char kAscendingHex[] = "000102030405060708090a0b0c0d0e0f10111213";
 std::vector<NameCase> nameCases() {
     const std::string p255(255, 'p');
     return {
-            {"one package", {"com.example.app"}, ascending(0, 20), NameFault::None, 55,
+            {"one package",
+             {"com.example.app"},
+             ascending(0, 20),
+             NameFault::None,
+             55,
              std::string("com.example.app") + kAscendingHex},
-            {"names of 10 and 12 bytes joined with no separator", {"aaaaaaaaaa", "bbbbbbbbbbbb"},
-             ascending(0, 20), NameFault::None, 62,
+            {"names of 10 and 12 bytes joined with no separator",
+             {"aaaaaaaaaa", "bbbbbbbbbbbb"},
+             ascending(0, 20),
+             NameFault::None,
+             62,
              std::string("aaaaaaaaaabbbbbbbbbbbb") + kAscendingHex},
-            {"digest bytes in lowercase", {"x"}, std::vector<uint8_t>(20, 0xAB), NameFault::None,
-             41, "xabababababababababababababababababababab"},
-            {"a name ends at its first zero byte", {std::string("ab\0cd", 5), "ef"},
-             ascending(0, 20), NameFault::None, 44, std::string("abef") + kAscendingHex},
-            {"255-byte package string", {p255}, ascending(0, 20), NameFault::None, 295,
+            {"digest bytes in lowercase",
+             {"x"},
+             std::vector<uint8_t>(20, 0xAB),
+             NameFault::None,
+             41,
+             "xabababababababababababababababababababab"},
+            {"a name ends at its first zero byte",
+             {std::string("ab\0cd", 5), "ef"},
+             ascending(0, 20),
+             NameFault::None,
+             44,
+             std::string("abef") + kAscendingHex},
+            {"255-byte package string",
+             {p255},
+             ascending(0, 20),
+             NameFault::None,
+             295,
              p255 + kAscendingHex},
-            {"256 bytes in two names", {p255, "z"}, ascending(0, 20),
-             NameFault::PackageStringLength, 256, ""},
+            {"256 bytes in two names",
+             {p255, "z"},
+             ascending(0, 20),
+             NameFault::PackageStringLength,
+             256,
+             ""},
             {"far too long, true length", std::vector<std::string>(40, p255), ascending(0, 20),
              NameFault::PackageStringLength, 40 * 255, ""},
             {"no names", {}, ascending(0, 20), NameFault::PackageStringLength, 0, ""},
-            {"only empty names", {"", std::string("\0x", 2)}, ascending(0, 20),
-             NameFault::PackageStringLength, 0, ""},
-            {"certificate of 0 bytes", {"com.example.app"}, {}, NameFault::CertificateSize, 0,
+            {"only empty names",
+             {"", std::string("\0x", 2)},
+             ascending(0, 20),
+             NameFault::PackageStringLength,
+             0,
              ""},
-            {"certificate of 19 bytes", {"com.example.app"}, ascending(0, 19),
-             NameFault::CertificateSize, 19, ""},
-            {"certificate of 21 bytes", {"com.example.app"}, ascending(0, 21),
-             NameFault::CertificateSize, 21, ""},
-            {"the certificate is judged before the names", {}, ascending(0, 32),
-             NameFault::CertificateSize, 32, ""},
+            {"certificate of 0 bytes", {"com.example.app"}, {}, NameFault::CertificateSize, 0, ""},
+            {"certificate of 19 bytes",
+             {"com.example.app"},
+             ascending(0, 19),
+             NameFault::CertificateSize,
+             19,
+             ""},
+            {"certificate of 21 bytes",
+             {"com.example.app"},
+             ascending(0, 21),
+             NameFault::CertificateSize,
+             21,
+             ""},
+            {"the certificate is judged before the names",
+             {},
+             ascending(0, 32),
+             NameFault::CertificateSize,
+             32,
+             ""},
     };
 }
 

@@ -99,8 +99,7 @@ Expectation applicationExpectation(uint32_t uid, const sample::AppInfoTable& tab
                                    std::to_string(identity::kCertificateDigestSize));
         case identity::NameFault::PackageStringLength:
             return refusal(TEEC_ERROR_GENERIC,
-                           "package names total " + std::to_string(built.length) +
-                                   " bytes, not " +
+                           "package names total " + std::to_string(built.length) + " bytes, not " +
                                    std::to_string(identity::kMinPackageStringLength) + " to " +
                                    std::to_string(identity::kMaxPackageStringLength));
     }
@@ -127,8 +126,9 @@ Expectation expectationFor(const DemoRequest& request, const sample::AppInfoTabl
         case identity::UidKind::Refused:
             break;
     }
-    return refusal(TEEC_ERROR_BAD_PARAMETERS,
-                   "uids of " + std::to_string(identity::kFirstRefusedUid) + " and above are refused");
+    return refusal(
+            TEEC_ERROR_BAD_PARAMETERS,
+            "uids of " + std::to_string(identity::kFirstRefusedUid) + " and above are refused");
 }
 
 std::vector<uint8_t> requestBytes(const DemoRequest& request) {
