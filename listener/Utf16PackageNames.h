@@ -9,6 +9,8 @@
 
 #include "Identity.h"
 
+#pragma GCC visibility push(hidden)
+
 namespace morrowgate::identity {
 
 inline void appendUtf16PackageNames(const std::vector<android::String16>& packageNames,
@@ -19,3 +21,5 @@ inline void appendUtf16PackageNames(const std::vector<android::String16>& packag
 }
 
 }  // namespace morrowgate::identity
+
+#pragma GCC visibility pop
