@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <android/log.h>
 #include <benchmark/benchmark.h>
 
 #include "CountingAllocator.h"
@@ -90,6 +91,24 @@ void lookupSystemUid(benchmark::State& state) {
     measureLookups(state, impl, kSystemUid);
 }
 
+// As on a user build, where debug lines are not loggable: the lookup's own work is then the
+// derivation, which the next benchmark measures alone.
+void lookupSystemUidQuiet(benchmark::State& state) {
+    __android_log_set_minimum_priority(ANDROID_LOG_INFO);
+    lookupSystemUid(state);
+    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+}
+
+// The floor of a system-uid lookup: the derivation of its 4-byte name.
+void generateSystemName(benchmark::State& state) {
+    UIDLookupListener::Impl impl;
+    TEEC_UUID uuid;
+    for (auto _ : state) {
+        impl.generate_uuid(&uuid, &UID_NAMESPACE, "1000", 4);
+        benchmark::DoNotOptimize(uuid);
+    }
+}
+
 void lookupApplicationUid(benchmark::State& state) {
     UIDLookupListener::Impl impl;
     impl.mHandle = &impl;
@@ -122,6 +141,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
     benchmark::RegisterBenchmark("get_uuid_from_uid/system/project", bench::lookupSystemUid);
+    benchmark::RegisterBenchmark("get_uuid_from_uid/system_quiet/project",
+                                 bench::lookupSystemUidQuiet);
+    benchmark::RegisterBenchmark("get_uuid_from_uid/system_quiet/generate_uuid",
+                                 bench::generateSystemName);
     benchmark::RegisterBenchmark("get_uuid_from_uid/application/project",
                                  bench::lookupApplicationUid);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,19 +1,33 @@
 # Installs the library for host projects: the library with its soname links, the public header,
 # morrowgate-uuid, a pkg-config file and a CMake package (find_package(Morrowgate_listener)
-# gives Morrowgate::listener).
+# gives Morrowgate::listener). Components: library, development, tool, host_standins.
 #
-# On this host the library needs libRavlinkAPI.so and libbinder.so at run time, which a device
-# provides; the host stand-ins are installed beside it as separate libraries (component
-# host_standins), so a project built against the installed tree also runs.
+# The library needs libRavlinkAPI.so and libbinder.so at run time, which a device provides. The
+# host stand-ins for them are installed only when asked (MORROWGATE_INSTALL_HOST_STANDINS), and
+# then in a folder of their own, found through the library's rpath: never beside the system's
+# libraries, which a prefix such as /usr/local would put them among. morrowgate-uuid needs
+# neither; it carries the identity unit and needs libcrypto alone.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(MORROWGATE_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Morrowgate_listener)
+if(MORROWGATE_INSTALL_HOST_STANDINS AND NOT (TARGET RavlinkAPI AND TARGET binder))
+    message(FATAL_ERROR "MORROWGATE_INSTALL_HOST_STANDINS is set, but this build has no stand-ins")
+endif()
 
-# Installed binaries find their neighbours through $ORIGIN, and the platform libraries Debian
-# keeps outside the loader's path (liblog, libutils under <libdir>/android) through the link path.
+set(MORROWGATE_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Morrowgate_listener)
+set(MORROWGATE_INSTALL_STANDINSDIR ${CMAKE_INSTALL_LIBDIR}/morrowgate/host-standins)
+
+# The platform libraries Debian keeps outside the loader's path (liblog, libutils under
+# <libdir>/android) are found through the link path; the stand-ins, when installed, from the
+# library's own place.
+set(_library_rpath "")
+if(MORROWGATE_INSTALL_HOST_STANDINS)
+    file(RELATIVE_PATH _lib_to_standins
+        /prefix/${CMAKE_INSTALL_LIBDIR} /prefix/${MORROWGATE_INSTALL_STANDINSDIR})
+    set(_library_rpath "$ORIGIN/${_lib_to_standins}")
+endif()
 set_target_properties(Morrowgate_listener PROPERTIES
-    INSTALL_RPATH "$ORIGIN"
+    INSTALL_RPATH "${_library_rpath}"
     INSTALL_RPATH_USE_LINK_PATH TRUE)
 install(TARGETS Morrowgate_listener
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -23,22 +37,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/UIDLookupListener.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
     COMPONENT development)
 
-foreach(standin RavlinkAPI binder)
-    if(TARGET ${standin})
+if(MORROWGATE_INSTALL_HOST_STANDINS)
+    foreach(standin RavlinkAPI binder)
         set_target_properties(${standin} PROPERTIES
             INSTALL_RPATH "$ORIGIN"
             INSTALL_RPATH_USE_LINK_PATH TRUE)
         install(TARGETS ${standin}
-            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT host_standins)
-    endif()
-endforeach()
+            LIBRARY DESTINATION ${MORROWGATE_INSTALL_STANDINSDIR} COMPONENT host_standins)
+    endforeach()
+endif()
 
 if(TARGET morrowgate-uuid)
-    file(RELATIVE_PATH _bin_to_lib
-        /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
-    set_target_properties(morrowgate-uuid PROPERTIES
-        INSTALL_RPATH "$ORIGIN/${_bin_to_lib}"
-        INSTALL_RPATH_USE_LINK_PATH TRUE)
     install(TARGETS morrowgate-uuid RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 endif()
 
@@ -52,7 +61,7 @@ configure_package_config_file(
     ${CMAKE_CURRENT_LIST_DIR}/Morrowgate_listenerConfig.cmake.in
     ${PROJECT_BINARY_DIR}/Morrowgate_listenerConfig.cmake
     INSTALL_DESTINATION ${MORROWGATE_INSTALL_CMAKEDIR}
-    PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
+    PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR MORROWGATE_INSTALL_STANDINSDIR)
 write_basic_package_version_file(
     ${PROJECT_BINARY_DIR}/Morrowgate_listenerConfigVersion.cmake
     VERSION ${PROJECT_VERSION}
@@ -68,6 +77,17 @@ install(FILES
 file(RELATIVE_PATH MORROWGATE_PC_TO_PREFIX
     /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" MORROWGATE_PC_TO_PREFIX "${MORROWGATE_PC_TO_PREFIX}")
+# With the stand-ins installed, the linker must be shown their folder to link a program against
+# the library; the library's rpath finds them at run time.
+set(MORROWGATE_PC_STANDINS_NOTE "")
+set(MORROWGATE_PC_STANDINS_VARIABLE "")
+set(MORROWGATE_PC_STANDINS_LIBS "")
+if(MORROWGATE_INSTALL_HOST_STANDINS)
+    set(MORROWGATE_PC_STANDINS_NOTE
+        "\n# This install carries host stand-ins for both in host_standins_dir.")
+    set(MORROWGATE_PC_STANDINS_VARIABLE "\nhost_standins_dir=\${libdir}/${_lib_to_standins}")
+    set(MORROWGATE_PC_STANDINS_LIBS " -Wl,-rpath-link,\${host_standins_dir}")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/morrowgate_listener.pc.in
     ${PROJECT_BINARY_DIR}/morrowgate_listener.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/morrowgate_listener.pc

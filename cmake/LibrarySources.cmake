@@ -1,12 +1,29 @@
-# The sources of libMorrowgate_listener, relative to the project root.
-set(MORROWGATE_LIBRARY_SOURCES
+# The sources of libMorrowgate_listener, relative to the project root, in three parts:
+#   LISTENER   the listener and the client-app-info client, which only the library builds;
+#   IDENTITY   the identity rules and the UUID operations, built once and linked into the
+#              library and into the tools, which need nothing else of it;
+#   NAMESPACE  the build's UID_NAMESPACE, likewise shared with the offline tool.
+# MORROWGATE_LIBRARY_SOURCES is all of them, as Android.bp lists them.
+set(MORROWGATE_LISTENER_SOURCES
     listener/UIDLookupListener.cpp
     listener/RequestLoop.cpp
     listener/StopHandshake.cpp
     listener/UidLookup.cpp
-    listener/UuidUtils.cpp
-    listener/UidNamespace.cpp
+    listener/ExportedUuidOperations.cpp
     appinfo/GetAppInfoForTA.cpp
     appinfo/IGetClientAppInfo.cpp
 )
-list(TRANSFORM MORROWGATE_LIBRARY_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
+set(MORROWGATE_IDENTITY_SOURCES
+    listener/Identity.cpp
+    listener/UuidUtils.cpp
+)
+set(MORROWGATE_NAMESPACE_SOURCES
+    listener/UidNamespace.cpp
+)
+foreach(part LISTENER IDENTITY NAMESPACE)
+    list(TRANSFORM MORROWGATE_${part}_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
+endforeach()
+set(MORROWGATE_LIBRARY_SOURCES
+    ${MORROWGATE_LISTENER_SOURCES}
+    ${MORROWGATE_IDENTITY_SOURCES}
+    ${MORROWGATE_NAMESPACE_SOURCES})

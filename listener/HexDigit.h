@@ -8,3 +8,7 @@ constexpr int hexDigitValue(unsigned char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+// The digit of each value 0-15: UUID texts are upper case, the digest in a name lower case.
+inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+inline constexpr char kLowerHexDigits[] = "0123456789abcdef";

@@ -1,8 +1,5 @@
-// Name-based SHA-1 UUIDs and their text form.
+#include "UuidUtils.h"
 
-#include "UIDLookupListener.h"
-
-#include <stdio.h>
 #include <string.h>
 
 // SHA1_Init/Update/Final are the calls that both OpenSSL and a device's BoringSSL provide;
@@ -11,13 +8,22 @@
 #include <openssl/sha.h>
 
 #include "HexDigit.h"
+#include "Identity.h"
 
 static_assert(sizeof(TEEC_UUID) == 16, "TEEC_UUID must be its 16 wire bytes with no padding");
 
+namespace morrowgate {
 namespace {
 
-constexpr unsigned long kUuidTextSize = 37;  // 36 characters and the NUL
+using identity::kUuidTextSize;
+
 constexpr unsigned long kUuidDigits = 32;
+
+// Where each of the record's 16 bytes, taken in text order, starts in the text, and where the
+// dashes stand between the groups of 8, 4, 4, 4 and 12 digits.
+constexpr unsigned char kByteOffsets[16] = {0,  2,  4,  6,  9,  11, 14, 16,
+                                            19, 21, 24, 26, 28, 30, 32, 34};
+constexpr unsigned char kDashOffsets[4] = {8, 13, 18, 23};
 
 // Converts `count` bytes from 2 * count digits, stopping at the first pair that is not two
 // digits. Returns the number of bytes written.
@@ -35,8 +41,8 @@ unsigned long convertPairs(const char* hex, unsigned long hexLength, unsigned ch
 
 }  // namespace
 
-TEEC_Result UIDLookupListener::Impl::generate_uuid(TEEC_UUID* uuid, TEEC_UUID const* nameSpace,
-                                                   char const* name, unsigned long nameLength) {
+TEEC_Result deriveUuid(TEEC_UUID* uuid, const TEEC_UUID* nameSpace, const char* name,
+                       unsigned long nameLength) {
     if (uuid == nullptr || nameSpace == nullptr || name == nullptr) {
         return TEEC_ERROR_BAD_PARAMETERS;
     }
@@ -59,20 +65,42 @@ TEEC_Result UIDLookupListener::Impl::generate_uuid(TEEC_UUID* uuid, TEEC_UUID co
     return TEEC_SUCCESS;
 }
 
-TEEC_Result UIDLookupListener::Impl::convert_uuid_to_string(TEEC_UUID* uuid, char* buffer,
-                                                            unsigned long size) {
+TEEC_Result printUuid(const TEEC_UUID* uuid, char* buffer, unsigned long size) {
     if (uuid == nullptr || buffer == nullptr || size < kUuidTextSize) {
         return TEEC_ERROR_BAD_PARAMETERS;
     }
+    // The first three fields print as numbers, most significant digit first; the node bytes
+    // print in the order they lie.
     const uint8_t* node = uuid->clockSeqAndNode;
-    snprintf(buffer, size, "%08X-%04X-%04X-%02hhX%02hhX-%02hhX%02hhX%02hhX%02hhX%02hhX%02hhX",
-             uuid->timeLow, uuid->timeMid, uuid->timeHiAndVersion, node[0], node[1], node[2],
-             node[3], node[4], node[5], node[6], node[7]);
+    const unsigned char bytes[16] = {
+            static_cast<unsigned char>(uuid->timeLow >> 24),
+            static_cast<unsigned char>(uuid->timeLow >> 16),
+            static_cast<unsigned char>(uuid->timeLow >> 8),
+            static_cast<unsigned char>(uuid->timeLow),
+            static_cast<unsigned char>(uuid->timeMid >> 8),
+            static_cast<unsigned char>(uuid->timeMid),
+            static_cast<unsigned char>(uuid->timeHiAndVersion >> 8),
+            static_cast<unsigned char>(uuid->timeHiAndVersion),
+            node[0],
+            node[1],
+            node[2],
+            node[3],
+            node[4],
+            node[5],
+            node[6],
+            node[7],
+    };
+    for (size_t i = 0; i < sizeof(bytes); ++i) {
+        buffer[kByteOffsets[i]] = kUpperHexDigits[bytes[i] >> 4];
+        buffer[kByteOffsets[i] + 1] = kUpperHexDigits[bytes[i] & 0x0F];
+    }
+    for (unsigned char offset : kDashOffsets) buffer[offset] = '-';
+    buffer[kUuidTextSize - 1] = '\0';
     return TEEC_SUCCESS;
 }
 
-unsigned long UIDLookupListener::Impl::hex_to_bin(char const* hex, unsigned long hexLength,
-                                                  unsigned char* out, unsigned long outLength) {
+unsigned long hexToBin(const char* hex, unsigned long hexLength, unsigned char* out,
+                       unsigned long outLength) {
     // Twice outLength is below hexLength, written so that neither side can overflow.
     if (outLength < hexLength / 2 + hexLength % 2) return 0;
     if (outLength == 0) return 0;
@@ -80,7 +108,7 @@ unsigned long UIDLookupListener::Impl::hex_to_bin(char const* hex, unsigned long
     return convertPairs(hex, hexLength, out, outLength) == outLength ? outLength : 0;
 }
 
-TEEC_Result UIDLookupListener::Impl::convert_string_to_uuid(char* text, TEEC_UUID* uuid) {
+TEEC_Result parseUuid(const char* text, TEEC_UUID* uuid) {
     if (text == nullptr || uuid == nullptr || text[0] == '\0') return TEEC_ERROR_GENERIC;
 
     // Dashes may stand anywhere; exactly 32 digits, and the text ends right after the last.
@@ -111,3 +139,5 @@ TEEC_Result UIDLookupListener::Impl::convert_string_to_uuid(char* text, TEEC_UUI
     *uuid = parsed;
     return TEEC_SUCCESS;
 }
+
+}  // namespace morrowgate

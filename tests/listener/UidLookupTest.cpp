@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <android/log.h>
 #include <binder/Status.h>
 #include <gmock/gmock.h>
 
@@ -193,6 +194,41 @@ TEST_F(UidLookupTest, ServiceAnswersAreCheckedBeforeUse) {
                       lines());
         }
     }
+}
+
+// Where debug lines are not loggable, as on a user build, the answers are the same bytes and the
+// errors are still logged.
+TEST_F(UidLookupTest, WithDebugLinesDroppedAnswersAreAlikeAndErrorsStillLogged) {
+    mService->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0x00)));
+    mService->setEntry(10001, appEntry({"com.example.app"}, bytesOfSize(19)));
+    const uint8_t appUid10000[] = {0x00, 0x00, 0x00, 0x00, 0x77, 0xa7, 0x6a, 0xff, 0xf1, 0x6b,
+                                   0x59, 0xa5, 0x83, 0x8c, 0xa8, 0x2c, 0xb7, 0x61, 0x7e, 0x4b};
+    const struct {
+        uint32_t uid;
+        std::vector<uint8_t> response;
+    } cases[] = {
+            {1000, responseBytes(0, derivedUuid("1000"))},
+            {10000, std::vector<uint8_t>(std::begin(appUid10000), std::end(appUid10000))},
+            {10001, responseBytes(kGeneric, kZeroUuid)},
+            {20000, responseBytes(kBadParameters, kZeroUuid)},
+    };
+    struct InfoAndAbove {
+        InfoAndAbove() { __android_log_set_minimum_priority(ANDROID_LOG_INFO); }
+        ~InfoAndAbove() { __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE); }
+    } quiet;
+    // No debug line comes to wait for: each reply is the end of its request's lines.
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> request = requestBytes(CMD_GET_UUID_FROM_UID, c.uid);
+        const ravlink_host::Reply reply =
+                ravlink_host::sendRequest(kListenerId, request.data(), request.size(), kWait);
+        ASSERT_EQ(Outcome::Answered, reply.outcome) << "uid " << c.uid;
+        EXPECT_EQ(c.response, reply.response) << "uid " << c.uid;
+    }
+    const std::vector<LogLine> expected{
+            errorLine("get_uuid_from_uid: the size of certificate is wrong :19."),
+            errorLine("get_uuid_from_uid: uid(20000) is invalid."),
+    };
+    EXPECT_EQ(expected, lines());
 }
 
 // The hashed name is exactly the packages and the lowercase digest: a known pair of names.

@@ -1,57 +1,53 @@
 #include "IdentityName.h"
 
-#include <stdio.h>
 #include <string.h>
+
+#include "UuidUtils.h"
 
 namespace morrowgate::tools {
 
-UidKind uidKind(uint32_t uid) {
-    if (uid < kFirstApplicationUid) return UidKind::System;
-    if (uid < kFirstRefusedUid) return UidKind::Application;
-    return UidKind::Refused;
-}
-
 std::string systemName(uint32_t uid) {
-    return std::to_string(uid);
+    char name[identity::kSystemNameSize];
+    const size_t length = identity::writeSystemName(uid, name);
+    return std::string(name, length);
 }
 
-std::string packageString(const std::vector<std::string>& packages) {
-    std::string joined;
-    for (const std::string& package : packages) joined += package;
-    return joined;
+size_t packageStringLength(const std::vector<std::string>& packages) {
+    char scratch[identity::kApplicationNameSize];
+    identity::PackageString joined(scratch);
+    for (const std::string& package : packages) joined.append(package.c_str());
+    return joined.length();
 }
 
-bool isAcceptedPackageStringLength(size_t length) {
-    return length >= 1 && length <= kMaxPackageStringLength;
+NameResult applicationName(const std::vector<std::string>& packages, const uint8_t* certificate,
+                           size_t certificateSize, std::string* name) {
+    char built[identity::kApplicationNameSize];
+    const NameResult result = identity::buildApplicationName(
+            certificate, certificateSize,
+            [&packages](identity::PackageString& joined) {
+                for (const std::string& package : packages) joined.append(package.c_str());
+            },
+            built);
+    name->assign(result.fault == NameFault::None ? built : "",
+                 result.fault == NameFault::None ? result.length : 0);
+    return result;
 }
 
 std::string lowerHex(const uint8_t* bytes, size_t length) {
-    std::string hex;
-    hex.reserve(2 * length);
-    for (size_t i = 0; i < length; ++i) {
-        char pair[3];
-        snprintf(pair, sizeof(pair), "%02x", bytes[i]);
-        hex += pair;
-    }
+    std::string hex(2 * length, '\0');
+    identity::writeLowerHex(bytes, length, &hex[0]);
     return hex;
 }
 
-std::string applicationName(const std::string& packageString, const CertificateDigest& digest) {
-    return packageString + lowerHex(digest.data(), digest.size());
-}
-
 TEEC_UUID deriveUuid(const TEEC_UUID& nameSpace, const std::string& name) {
-    UIDLookupListener::Impl impl;
     TEEC_UUID uuid{};
-    impl.generate_uuid(&uuid, &nameSpace, name.data(), name.size());
+    morrowgate::deriveUuid(&uuid, &nameSpace, name.data(), name.size());
     return uuid;
 }
 
 std::string uuidText(const TEEC_UUID& uuid) {
-    UIDLookupListener::Impl impl;
-    TEEC_UUID copy = uuid;
-    char text[37] = {};
-    impl.convert_uuid_to_string(&copy, text, sizeof(text));
+    char text[identity::kUuidTextSize] = {};
+    printUuid(&uuid, text, sizeof(text));
     return text;
 }
 

@@ -1,6 +1,5 @@
-// The name the listener hashes for an identity, and the UUID derived from it. The derivation and
-// the text form are the library's own operations; only the name is put together here, the same
-// way the listener does it.
+// The identity unit (listener/Identity.h, listener/UuidUtils.h) for programs that hold their
+// identities in std::string: the same names and UUIDs the listener builds, by the same code.
 #pragma once
 
 #include <stddef.h>
@@ -10,40 +9,41 @@
 #include <string>
 #include <vector>
 
+#include "Identity.h"
 #include "UIDLookupListener.h"
 
 namespace morrowgate::tools {
 
-constexpr uint32_t kFirstApplicationUid = 10000;
-constexpr uint32_t kFirstRefusedUid = 20000;
-constexpr size_t kCertificateDigestSize = 20;
-constexpr size_t kMaxPackageStringLength = 255;
+using identity::isAcceptedPackageStringLength;
+using identity::kCertificateDigestSize;
+using identity::kFirstApplicationUid;
+using identity::kFirstRefusedUid;
+using identity::NameFault;
+using identity::NameResult;
+using identity::UidKind;
+using identity::uidKind;
 
 using CertificateDigest = std::array<uint8_t, kCertificateDigestSize>;
-
-enum class UidKind { System, Application, Refused };
-
-UidKind uidKind(uint32_t uid);
 
 // The uid's decimal digits, as the listener formats a system uid.
 std::string systemName(uint32_t uid);
 
-// The package names joined in order with no separator.
-std::string packageString(const std::vector<std::string>& packages);
+// The length of the package string the names make, whether or not the listener accepts it.
+size_t packageStringLength(const std::vector<std::string>& packages);
 
-// The listener answers only package strings of 1 to 255 bytes.
-bool isAcceptedPackageStringLength(size_t length);
-
-// The package string followed at once by the digest as 40 lowercase hex digits.
-std::string applicationName(const std::string& packageString, const CertificateDigest& digest);
+// The name the listener hashes for an application with these package names (in the service's
+// order) and certificate digest, checked as the listener checks them. On a fault *name is
+// empty, and the result says why.
+NameResult applicationName(const std::vector<std::string>& packages, const uint8_t* certificate,
+                           size_t certificateSize, std::string* name);
 
 // Lowercase hex of any bytes, two digits each.
 std::string lowerHex(const uint8_t* bytes, size_t length);
 
-// generate_uuid over |nameSpace| and exactly the bytes of |name|.
+// The UUID of exactly the bytes of |name| under |nameSpace|.
 TEEC_UUID deriveUuid(const TEEC_UUID& nameSpace, const std::string& name);
 
-// convert_uuid_to_string: 36 upper-case characters.
+// The UUID's text: 36 upper-case characters.
 std::string uuidText(const TEEC_UUID& uuid);
 
 // The record's 16 bytes as they lie in memory, which is how the listener sends them.

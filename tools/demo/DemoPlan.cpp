@@ -3,14 +3,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <utils/String8.h>
-
 #include "IdentityName.h"
 #include "ListenerRecords.h"
+#include "Utf16PackageNames.h"
 
 namespace morrowgate::demo {
-
-using tools::CertificateDigest;
 
 const char kBuiltInTable[] =
         "# uid   certificate digest                         package names\n"
@@ -40,13 +37,13 @@ std::vector<DemoRequest> defaultRequests(const sample::AppInfoTable& table) {
     for (const auto& entry : table) {
         requests.push_back({CMD_GET_UUID_FROM_UID, static_cast<uint32_t>(entry.first)});
     }
-    for (uint32_t uid = tools::kFirstApplicationUid; uid < tools::kFirstRefusedUid; ++uid) {
+    for (uint32_t uid = identity::kFirstApplicationUid; uid < identity::kFirstRefusedUid; ++uid) {
         if (table.count(static_cast<int32_t>(uid)) == 0) {
             requests.push_back({CMD_GET_UUID_FROM_UID, uid});
             break;
         }
     }
-    requests.push_back({CMD_GET_UUID_FROM_UID, tools::kFirstRefusedUid});
+    requests.push_back({CMD_GET_UUID_FROM_UID, identity::kFirstRefusedUid});
     requests.push_back({kUnknownCommand, 0});
     return requests;
 }
@@ -78,37 +75,35 @@ Expectation derived(Kind kind, std::string name) {
     return expectation;
 }
 
-// The service answers in UTF-16; what the listener hashes is each name's UTF-8 form up to its
-// first zero byte.
-std::string packageStringOf(const sample::AppInfoEntry& entry) {
-    std::string joined;
-    for (const android::String16& name : entry.packageNames) {
-        const android::String8 utf8(name);
-        joined.append(utf8.c_str(), strlen(utf8.c_str()));
-    }
-    return joined;
-}
-
 Expectation applicationExpectation(uint32_t uid, const sample::AppInfoTable& table) {
     const auto entry = table.find(static_cast<int32_t>(uid));
     if (entry == table.end()) {
         return refusal(TEEC_ERROR_GENERIC, "uid unknown to the client-app-info service");
     }
+    const std::vector<android::String16>& packageNames = entry->second.packageNames;
     const std::vector<uint8_t>& certificate = entry->second.certificate;
-    if (certificate.size() != tools::kCertificateDigestSize) {
-        return refusal(
-                TEEC_ERROR_GENERIC,
-                "certificate digest is " + std::to_string(certificate.size()) + " bytes, not 20");
+    char name[identity::kApplicationNameSize];
+    const identity::NameResult built = identity::buildApplicationName(
+            certificate.data(), certificate.size(),
+            [&packageNames](identity::PackageString& packages) {
+                identity::appendUtf16PackageNames(packageNames, packages);
+            },
+            name);
+    switch (built.fault) {
+        case identity::NameFault::None:
+            break;
+        case identity::NameFault::CertificateSize:
+            return refusal(TEEC_ERROR_GENERIC,
+                           "certificate digest is " + std::to_string(built.length) +
+                                   " bytes, not " +
+                                   std::to_string(identity::kCertificateDigestSize));
+        case identity::NameFault::PackageStringLength:
+            return refusal(TEEC_ERROR_GENERIC,
+                           "package names total " + std::to_string(built.length) + " bytes, not " +
+                                   std::to_string(identity::kMinPackageStringLength) + " to " +
+                                   std::to_string(identity::kMaxPackageStringLength));
     }
-    const std::string packages = packageStringOf(entry->second);
-    if (!tools::isAcceptedPackageStringLength(packages.size())) {
-        return refusal(
-                TEEC_ERROR_GENERIC,
-                "package names total " + std::to_string(packages.size()) + " bytes, not 1 to 255");
-    }
-    CertificateDigest digest;
-    memcpy(digest.data(), certificate.data(), digest.size());
-    return derived(Kind::App, tools::applicationName(packages, digest));
+    return derived(Kind::App, std::string(name, built.length));
 }
 
 }  // namespace
@@ -123,15 +118,17 @@ Expectation expectationFor(const DemoRequest& request, const sample::AppInfoTabl
         expectation.reason = reason;
         return expectation;
     }
-    switch (tools::uidKind(request.uid)) {
-        case tools::UidKind::System:
+    switch (identity::uidKind(request.uid)) {
+        case identity::UidKind::System:
             return derived(Kind::System, tools::systemName(request.uid));
-        case tools::UidKind::Application:
+        case identity::UidKind::Application:
             return applicationExpectation(request.uid, table);
-        case tools::UidKind::Refused:
+        case identity::UidKind::Refused:
             break;
     }
-    return refusal(TEEC_ERROR_BAD_PARAMETERS, "uids of 20000 and above are refused");
+    return refusal(
+            TEEC_ERROR_BAD_PARAMETERS,
+            "uids of " + std::to_string(identity::kFirstRefusedUid) + " and above are refused");
 }
 
 std::vector<uint8_t> requestBytes(const DemoRequest& request) {

@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "Utf8.h"
+#include "UuidUtils.h"
 
 namespace morrowgate::tools {
 
@@ -130,11 +131,8 @@ bool parseUid(const std::string& text, uint32_t* uid, std::string* error) {
 }
 
 bool parseNamespace(const std::string& text, TEEC_UUID* nameSpace, std::string* error) {
-    std::vector<char> writable(text.begin(), text.end());
-    writable.push_back('\0');
-    UIDLookupListener::Impl impl;
     TEEC_UUID parsed;
-    if (impl.convert_string_to_uuid(writable.data(), &parsed) != TEEC_SUCCESS) {
+    if (parseUuid(text.c_str(), &parsed) != TEEC_SUCCESS) {
         *error = "--namespace: \"" + text +
                  "\" is not a UUID (32 hexadecimal digits, grouped by dashes)";
         return false;
@@ -166,9 +164,8 @@ bool parseCertificateDigest(const std::string& text, CertificateDigest* digest,
                  " characters; a certificate digest is 40 hexadecimal digits (20 bytes)";
         return false;
     }
-    UIDLookupListener::Impl impl;
     CertificateDigest parsed;
-    if (impl.hex_to_bin(hex.data(), hex.size(), parsed.data(), parsed.size()) != parsed.size()) {
+    if (hexToBin(hex.data(), hex.size(), parsed.data(), parsed.size()) != parsed.size()) {
         *error = "--cert-digest: \"" + text + "\" holds a character that is not a hex digit";
         return false;
     }
@@ -237,7 +234,7 @@ bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* op
             return false;
         }
     }
-    const size_t length = packageString(packages).size();
+    const size_t length = packageStringLength(packages);
     if (!isAcceptedPackageStringLength(length)) {
         *error = "the package names total " + std::to_string(length) +
                  " bytes; the listener answers only 1 to 255 bytes (joined with no separator)";

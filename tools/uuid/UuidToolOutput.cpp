@@ -6,9 +6,13 @@ namespace morrowgate::tools {
 
 DerivedIdentity deriveIdentity(const UuidToolOptions& options) {
     DerivedIdentity identity;
-    identity.name = options.system
-                            ? systemName(options.uid)
-                            : applicationName(packageString(options.packages), options.digest);
+    if (options.system) {
+        identity.name = systemName(options.uid);
+    } else {
+        // The options were checked as the listener checks an answer, so the name is accepted.
+        applicationName(options.packages, options.digest.data(), options.digest.size(),
+                        &identity.name);
+    }
     identity.uuid = deriveUuid(options.nameSpace, identity.name);
     return identity;
 }
