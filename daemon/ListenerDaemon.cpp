@@ -34,7 +34,7 @@ void keepForProcessLifetime(std::shared_ptr<UIDLookupListener::Impl> listener) {
 ListenerDaemon::ListenerDaemon(const Settings& settings)
     : mSettings(settings),
       mEvents(std::make_shared<DaemonEvents>()),
-      mWatcher(mEvents, settings.retryDelay) {}
+      mWatcher(mEvents, settings.retryDelay, mBinderLock) {}
 
 ListenerDaemon::~ListenerDaemon() {
     mEvents->requestStop("the daemon is destroyed");
@@ -94,6 +94,7 @@ int ListenerDaemon::stop(const std::string& reason) {
 // was stopped: the daemon must exit 1 when it was not.
 bool ListenerDaemon::startListener() {
     auto listener = std::make_shared<UIDLookupListener::Impl>();
+    std::unique_lock<std::mutex> binderLock(mBinderLock);
     const uint64_t builtWith = mEvents->liveAppearance();
     const int result = listener->start(mSettings.listenerId);
     if (result != 0) {
@@ -103,6 +104,7 @@ bool ListenerDaemon::startListener() {
         listener->stop();
         return false;
     }
+    binderLock.unlock();
     mListener = std::move(listener);
     mBuiltWith = builtWith;
     if (builtWith != 0) {
@@ -116,6 +118,7 @@ bool ListenerDaemon::startListener() {
 }
 
 bool ListenerDaemon::destroyListener() {
+    std::lock_guard<std::mutex> binderLock(mBinderLock);
     const int result = mListener->stop();
     if (result != 0) {
         // Not freed: its request thread still runs on it.

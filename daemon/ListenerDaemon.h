@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "DaemonEvents.h"
@@ -52,6 +53,11 @@ private:
 
     const Settings mSettings;
     const std::shared_ptr<DaemonEvents> mEvents;
+    // The watcher and the listener's client hold the one proxy this process has of the service.
+    // Every use and release of it by the daemon's threads is made under this lock, so that the
+    // release that destroys it is ordered after every other use, also for ThreadSanitizer, which
+    // cannot see the reference counting inside Debian's libutils.
+    std::mutex mBinderLock;
     ServiceWatcher mWatcher;
     std::shared_ptr<UIDLookupListener::Impl> mListener;
     // The appearance of the service that was up when mListener was built; 0 for none.

@@ -35,17 +35,23 @@ private:
 }  // namespace
 
 ServiceWatcher::ServiceWatcher(std::shared_ptr<DaemonEvents> events,
-                               std::chrono::milliseconds retryDelay)
-    : mEvents(std::move(events)), mRetryDelay(retryDelay), mName(kServiceName), mThread() {}
+                               std::chrono::milliseconds retryDelay, std::mutex& binderLock)
+    : mEvents(std::move(events)),
+      mRetryDelay(retryDelay),
+      mBinderLock(binderLock),
+      mName(kServiceName),
+      mThread() {}
 
 ServiceWatcher::~ServiceWatcher() {
     if (mThreadStarted) {
         pthread_join(mThread, nullptr);
     }
+    std::lock_guard<std::mutex> guard(mBinderLock);
     forgetService();
 }
 
 void ServiceWatcher::lookUpNow() {
+    std::lock_guard<std::mutex> guard(mBinderLock);
     sp<IBinder> service = android::defaultServiceManager()->checkService(mName);
     if (service == nullptr) {
         DAEMON_LOGI("the client-app-info service %s is not up yet", kServiceName);
@@ -76,23 +82,33 @@ void ServiceWatcher::watch() {
             if (!mEvents->waitForDeath(mAppearance)) {
                 break;
             }
+            std::lock_guard<std::mutex> guard(mBinderLock);
             forgetService();
         }
         DAEMON_LOGI("waiting for the client-app-info service %s", kServiceName);
         sp<IBinder> service = android::defaultServiceManager()->waitForService(mName);
-        if (mEvents->stopping()) {
-            break;
-        }
         if (service == nullptr) {
+            if (mEvents->stopping()) {
+                break;
+            }
             DAEMON_LOGE("the service manager refused to wait for %s; asking again in %lld ms",
                         kServiceName, static_cast<long long>(mRetryDelay.count()));
-        } else if (watchService(service)) {
-            continue;
+        } else {
+            std::lock_guard<std::mutex> guard(mBinderLock);
+            const bool watching = !mEvents->stopping() && watchService(service);
+            service.clear();
+            if (watching) {
+                continue;
+            }
+            if (mEvents->stopping()) {
+                break;
+            }
         }
         if (mEvents->waitForStop(mRetryDelay)) {
             break;
         }
     }
+    std::lock_guard<std::mutex> guard(mBinderLock);
     forgetService();
 }
 

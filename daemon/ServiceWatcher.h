@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include <binder/IBinder.h>
 #include <utils/String16.h>
@@ -17,7 +18,10 @@
 class ServiceWatcher {
 public:
     // |retryDelay|: how long to wait before asking again after the service manager refused.
-    ServiceWatcher(std::shared_ptr<DaemonEvents> events, std::chrono::milliseconds retryDelay);
+    // |binderLock|: held around every use and release of the service's binder here; the owner
+    // holds it around the listener's start and stop, which use and release the same binder.
+    ServiceWatcher(std::shared_ptr<DaemonEvents> events, std::chrono::milliseconds retryDelay,
+                   std::mutex& binderLock);
     // Waits for the thread, so stopping must have been requested. The thread may be inside
     // waitForService, which returns only once the service appears or the service manager
     // refuses; a device's process therefore ends without destroying the watcher.
@@ -34,12 +38,14 @@ public:
 private:
     static void* threadEntry(void* watcher);
     void watch();
-    // Links |service| as the next appearance; false (logged) when it cannot be watched.
+    // Links |service| as the next appearance; false (logged) when it cannot be watched. These
+    // two run under mBinderLock.
     bool watchService(const android::sp<android::IBinder>& service);
     void forgetService();
 
     const std::shared_ptr<DaemonEvents> mEvents;
     const std::chrono::milliseconds mRetryDelay;
+    std::mutex& mBinderLock;
     const android::String16 mName;
     // The appearance being watched, touched by the thread only once it runs.
     android::sp<android::IBinder> mService;
