@@ -47,7 +47,8 @@ DaemonTest::~DaemonTest() {
 }
 
 void DaemonTest::publishService() {
-    mService = new sample::SampleAppInfoService(appTable());
+    mService = new sample::SampleAppInfoService();
+    mService->setTable(appTable());
     ASSERT_EQ(android::OK, sample::registerSampleService(mService));
     mPublished = true;
 }
