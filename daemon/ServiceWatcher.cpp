@@ -126,11 +126,15 @@ bool ServiceWatcher::watchService(const sp<IBinder>& service) {
         DAEMON_LOGE("cannot watch the client-app-info service: linkToDeath returned %d", linked);
         return false;
     }
+    if (recipient != nullptr) {
+        DAEMON_LOGI("the client-app-info service is up; watching it for death");
+    } else {
+        DAEMON_LOGI("the client-app-info service is up, in this process");
+    }
     mService = service;
     mRecipient = std::move(recipient);
     mAppearance = appearance;
     mEvents->serviceLinked(appearance);
-    DAEMON_LOGI("the client-app-info service is up; watching it for death");
     return true;
 }
 
