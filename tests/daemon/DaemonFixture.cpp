@@ -35,15 +35,20 @@ DaemonTest::DaemonTest() {
 }
 
 DaemonTest::~DaemonTest() {
+    endDaemon();
+}
+
+void DaemonTest::endDaemon() {
     if (mMain.joinable()) {
         stopDaemon();
     }
     // The watcher may wait for the service; one that is there ends that wait at once.
-    if (!mPublished) {
+    if (mDaemon != nullptr && !mPublished) {
         publishService();
     }
     mDaemon.reset();
     android::hostbinder::resetServiceManager();
+    mPublished = false;
 }
 
 void DaemonTest::publishService() {

@@ -33,8 +33,11 @@ std::vector<uint8_t> refusal();
 class DaemonTest : public RavlinkTest {
 protected:
     DaemonTest();
-    // Stops a daemon still running, lets its watcher go (see ServiceWatcher.h) and destroys it.
     ~DaemonTest() override;
+
+    // Stops a daemon still running, lets its watcher go (see ServiceWatcher.h), destroys it and
+    // forgets every service.
+    void endDaemon();
 
     // A new sample service under the client-app-info name, as a process that starts anew, which
     // knows kAppUid; and its death.

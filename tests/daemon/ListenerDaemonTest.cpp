@@ -79,10 +79,7 @@ TEST_F(DaemonTest, StopUnregistersTheListenerAndReturnsZero) {
         EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
         EXPECT_THAT(daemonLines(), Contains(daemonText("stopping: the test is done")));
         EXPECT_TRUE(logged("stopped: the listener is unregistered"));
-        if (!mPublished) publishService();
-        mDaemon.reset();
-        android::hostbinder::resetServiceManager();
-        mPublished = false;
+        endDaemon();
     }
 }
 
@@ -133,9 +130,7 @@ TEST_F(DaemonTest, RebuildThatFailsMakesRunReturnOne) {
         EXPECT_TRUE(logged("rebuilding the listener: the client-app-info service appeared"));
         EXPECT_TRUE(logged(c.line));
         EXPECT_EQ(c.registered, ravlink_host::isRegistered(kListenerId));
-        mDaemon.reset();
-        android::hostbinder::resetServiceManager();
-        mPublished = false;
+        endDaemon();
     }
 }
 
