@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Compiles every library source against the genuine platform headers only, as a device build
-# would, and checks that the objects need nothing a device lacks. Fails when a library source
-# reaches for a host stand-in's header or API.
+# Compiles every source of the library and of morrowgate_listenerd against the genuine platform
+# headers only, as a device build would, and checks that the objects need nothing a device
+# lacks. Fails when a source reaches for a host stand-in's header or API.
 #
-#   1. Include path: the library's include/, listener/, appinfo/, channel/ and Debian's platform
-#      headers (/usr/include/android); OpenSSL and the C/C++ libraries from the system. Every
-#      header a compile reads must come from those places or from Debian's libc, libstdc++,
-#      compiler, OpenSSL or Android packages.
+#   1. Include path: the library's include/, listener/, appinfo/, channel/, the daemon's daemon/
+#      and Debian's platform headers (/usr/include/android); OpenSSL and the C/C++ libraries from
+#      the system. Every header a compile reads must come from those places or from Debian's
+#      libc, libstdc++, compiler, OpenSSL or Android packages.
 #   2. Symbols: what the objects leave undefined must be provided by liblog, libutils, libcrypto
 #      or the C/C++ runtime, or be a libRavlinkAPI function of channel/RavlinkAPI.h or a libbinder
 #      class the library uses; libcutils and libbase are not among the device build's libraries.
@@ -26,8 +26,9 @@ cmake_list="$(mktemp)"
 trap 'rm -f "$cmake_list"' EXIT
 cat >"$cmake_list" <<EOF
 include("$root/cmake/LibrarySources.cmake")
+include("$root/cmake/DaemonSources.cmake")
 include("$root/cmake/UidNamespace.cmake")
-foreach(s IN LISTS MORROWGATE_LIBRARY_SOURCES)
+foreach(s IN LISTS MORROWGATE_LIBRARY_SOURCES MORROWGATE_DAEMON_SOURCES)
     file(RELATIVE_PATH s "$root" "\${s}")
     message(NOTICE "source \${s}")
 endforeach()
@@ -42,8 +43,8 @@ namespace="$(sed -n 's/^namespace //p' <<<"$cmake_out")"
 # std::numeric_limits without including <memory> or <limits>, which a device's libc++ pulls in.
 flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
        -include memory -include limits
-       "-DMORROWGATE_UID_NAMESPACE=\"$namespace\""
-       -Iinclude -Ilistener -Iappinfo -Ichannel -isystem "$platform_include")
+       "-DMORROWGATE_UID_NAMESPACE=\"$namespace\"" "-DMORROWGATE_VERSION=\"0\""
+       -Iinclude -Ilistener -Iappinfo -Ichannel -Idaemon -isystem "$platform_include")
 
 failed=0
 fail() { echo "conformance: $*" >&2; failed=1; }
@@ -71,7 +72,8 @@ mapfile -t headers < <(cat "$out"/*/*.d | tr -s ' \\' '\n' | grep -vE ':$|\.cpp$
 system_headers=()
 for h in "${headers[@]}"; do
     case "$h" in
-        "$root"/include/* | "$root"/listener/* | "$root"/appinfo/* | "$root"/channel/*) ;;
+        "$root"/include/* | "$root"/listener/* | "$root"/appinfo/* | "$root"/channel/* \
+            | "$root"/daemon/*) ;;
         "$root"/*) fail "reads the host-side header ${h#"$root"/}" ;;
         *) system_headers+=("$h") ;;
     esac
@@ -123,5 +125,5 @@ if [ $failed -ne 0 ]; then
     echo "conformance: FAILED (objects and dependency files in ${out#"$root"/})" >&2
     exit 1
 fi
-echo "conformance: ${#sources[@]} library sources build against the platform headers with" \
-     "$compilers and need only the device's libraries"
+echo "conformance: ${#sources[@]} library and daemon sources build against the platform headers" \
+     "with $compilers and need only the device's libraries"

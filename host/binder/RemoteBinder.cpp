@@ -26,23 +26,40 @@ void ServiceHost::release(sp<IBinder>* service) const {
 }
 
 void ServiceHost::kill() {
-    std::lock_guard<std::mutex> guard(mLock);
-    mService.clear();
+    std::shared_ptr<DeathLink> deathLink;
+    wp<IBinder> proxy;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mService.clear();
+        deathLink = mDeathLink.lock();
+        proxy = mProxy;
+    }
+    // Without a live proxy nobody in the process is linked.
+    if (deathLink != nullptr) {
+        deathLink->serviceDied(proxy);
+    }
 }
 
 sp<IBinder> ServiceHost::proxy() {
     std::lock_guard<std::mutex> guard(mLock);
     sp<IBinder> proxy = mProxy.promote();
     if (proxy == nullptr) {
-        proxy = new RemoteBinder(shared_from_this());
+        // A proxy made after the death (a lookup that raced kill()) knows it from the start.
+        auto deathLink = std::make_shared<DeathLink>(mService == nullptr);
+        mDeathLink = deathLink;
+        proxy = new RemoteBinder(shared_from_this(), std::move(deathLink));
         mProxy = proxy;
     }
     return proxy;
 }
 
-RemoteBinder::RemoteBinder(std::shared_ptr<ServiceHost> host) : mHost(std::move(host)) {}
+RemoteBinder::RemoteBinder(std::shared_ptr<ServiceHost> host, std::shared_ptr<DeathLink> deathLink)
+    : mHost(std::move(host)), mDeathLink(std::move(deathLink)) {}
 
-RemoteBinder::~RemoteBinder() {}
+RemoteBinder::~RemoteBinder() {
+    // A notice still queued reaches no one, as a device drops a dead proxy's links with it.
+    mDeathLink->close();
+}
 
 const String16& RemoteBinder::getInterfaceDescriptor() const {
     {
@@ -125,15 +142,14 @@ status_t RemoteBinder::transact(uint32_t code, const Parcel& data, Parcel* reply
     return NO_ERROR;
 }
 
-status_t RemoteBinder::linkToDeath(const sp<DeathRecipient>& /*recipient*/, void* /*cookie*/,
-                                   uint32_t /*flags*/) {
-    // No death notifications on this host: nothing here watches a service for death.
-    return INVALID_OPERATION;
+status_t RemoteBinder::linkToDeath(const sp<DeathRecipient>& recipient, void* cookie,
+                                   uint32_t flags) {
+    return mDeathLink->link(recipient, cookie, flags);
 }
 
-status_t RemoteBinder::unlinkToDeath(const wp<DeathRecipient>& /*recipient*/, void* /*cookie*/,
-                                     uint32_t /*flags*/, wp<DeathRecipient>* /*outRecipient*/) {
-    return INVALID_OPERATION;
+status_t RemoteBinder::unlinkToDeath(const wp<DeathRecipient>& recipient, void* cookie,
+                                     uint32_t flags, wp<DeathRecipient>* outRecipient) {
+    return mDeathLink->unlink(recipient, cookie, flags, outRecipient);
 }
 
 void RemoteBinder::attachObject(const void* objectID, void* object, void* cleanupCookie,

@@ -1,6 +1,7 @@
 // The process boundary on this host. A service added to the service manager counts as living
 // in a process of its own; its clients hold a RemoteBinder, which carries each transaction to the
-// service as bytes, as the kernel driver would.
+// service as bytes, as the kernel driver would, and tells the recipients linked to it when that
+// process dies (DeathNotices.h).
 #pragma once
 
 #include <binder/IBinder.h>
@@ -10,6 +11,7 @@
 #include <mutex>
 
 #include "AttachedObjects.h"
+#include "DeathNotices.h"
 
 namespace android::hostbinder {
 
@@ -22,8 +24,9 @@ public:
     sp<IBinder> service() const;
     void release(sp<IBinder>* service) const;
     bool isAlive() const;
-    // The process dies: every proxy fails with DEAD_OBJECT from now on, and the service object
-    // is released once transactions already running on it return.
+    // The process dies: every proxy fails with DEAD_OBJECT from now on, the service object is
+    // released once transactions already running on it return, and the recipients linked to
+    // the proxy are sent a death notice.
     void kill();
     // The proxy for this process's service. Like a device's, one proxy object serves all of the
     // process's clients while any of them holds it.
@@ -37,11 +40,13 @@ private:
     mutable std::mutex mLock;
     sp<IBinder> mService;
     wp<IBinder> mProxy;
+    // The live proxy's, which it owns.
+    std::weak_ptr<DeathLink> mDeathLink;
 };
 
 class RemoteBinder : public IBinder {
 public:
-    explicit RemoteBinder(std::shared_ptr<ServiceHost> host);
+    RemoteBinder(std::shared_ptr<ServiceHost> host, std::shared_ptr<DeathLink> deathLink);
 
     // Asked of the service with INTERFACE_TRANSACTION, and remembered once answered.
     const String16& getInterfaceDescriptor() const override;
@@ -64,6 +69,7 @@ protected:
 
 private:
     const std::shared_ptr<ServiceHost> mHost;
+    const std::shared_ptr<DeathLink> mDeathLink;
     AttachedObjects mObjects;
     mutable std::mutex mDescriptorLock;
     mutable bool mHasDescriptor = false;

@@ -7,6 +7,7 @@
 #include <log/log.h>
 #include <utils/String8.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -100,10 +101,28 @@ public:
         std::shared_ptr<ServiceHost> host;
         {
             std::unique_lock<std::mutex> lock(mLock);
-            mAdded.wait(lock, [&] { return mServices.count(name) != 0; });
-            host = mServices[name].host;
+            const uint64_t resets = mResets;
+            ++mWaiters[name];
+            mAdded.notify_all();
+            mAdded.wait(lock, [&] { return mServices.count(name) != 0 || mResets != resets; });
+            if (--mWaiters[name] == 0) {
+                mWaiters.erase(name);
+            }
+            auto it = mServices.find(name);
+            if (mResets != resets || it == mServices.end()) {
+                return nullptr;  // as a device's when the service manager refuses the call
+            }
+            host = it->second.host;
         }
         return host->proxy();
+    }
+
+    bool waitForWaiters(const String16& name, size_t count, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(mLock);
+        return mAdded.wait_for(lock, timeout, [&] {
+            auto it = mWaiters.find(name);
+            return it != mWaiters.end() && it->second >= count;
+        });
     }
 
     // No VINTF manifest on this host.
@@ -125,7 +144,9 @@ public:
         {
             std::lock_guard<std::mutex> guard(mLock);
             services.swap(mServices);
+            ++mResets;
         }
+        mAdded.notify_all();
         for (auto& [name, entry] : services) {
             entry.host->kill();
         }
@@ -154,8 +175,12 @@ private:
     }
 
     mutable std::mutex mLock;
+    // Signalled when a service is added, a waiter comes or the registry is reset.
     std::condition_variable mAdded;
     std::map<String16, Entry> mServices;
+    // Threads in waitForService, by name; a reset sends each of them away with null.
+    std::map<String16, size_t> mWaiters;
+    uint64_t mResets = 0;
 };
 
 HostServiceManager& theServiceManager() {
@@ -191,6 +216,10 @@ status_t removeService(const String16& name) {
 
 void resetServiceManager() {
     theServiceManager().reset();
+}
+
+bool waitForServiceWaiters(const String16& name, size_t count, std::chrono::milliseconds timeout) {
+    return theServiceManager().waitForWaiters(name, count, timeout);
 }
 
 }  // namespace hostbinder

@@ -331,6 +331,30 @@ TEST_F(ServiceBoundaryTest, WaitForServiceReturnsOnceTheServiceIsAdded) {
     EXPECT_FALSE(sm->isDeclared(kName));
 }
 
+TEST_F(ServiceBoundaryTest, ResetSendsWaitersAwayWithNullAndLaterWaitersWaitAgain) {
+    sp<IBinder> first;
+    std::thread waiter([&] { first = sm->waitForService(kName); });
+    ASSERT_TRUE(android::hostbinder::waitForServiceWaiters(kName, 1, kFailureGuard));
+    android::hostbinder::resetServiceManager();
+    waiter.join();
+    EXPECT_EQ(nullptr, first);
+
+    // The reset released only those waiting then: the next one waits for the name again.
+    sp<IBinder> second;
+    std::thread later([&] { second = sm->waitForService(kName); });
+    ASSERT_TRUE(android::hostbinder::waitForServiceWaiters(kName, 1, kFailureGuard));
+    sp<TestService> service = new TestService(increment);
+    ASSERT_EQ(OK, sm->addService(kName, service));
+    later.join();
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(OK, second->pingBinder());
+}
+
+TEST_F(ServiceBoundaryTest, WaitForServiceRefusesAnInvalidNameAtOnce) {
+    EXPECT_EQ(nullptr, sm->waitForService(String16("bad name")));
+    EXPECT_EQ(nullptr, sm->waitForService(String16("")));
+}
+
 // Holds calls inside the service until the test opens it.
 class Gate {
 public:

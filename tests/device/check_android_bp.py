@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Checks that Android.bp builds libMorrowgate_listener the way the CMake build does.
+"""Checks that Android.bp builds libMorrowgate_listener and morrowgate_listenerd the way the
+CMake build does.
 
-The two builds must compile the same sources and bake in the same UID namespace: a source left
-out of one of them, or a namespace changed in only one, gives a device library that differs from
-the one the host suite tested. Every file a module of Android.bp compiles must exist, so that a
-renamed test does not break the device build. Prints what differs and exits 1.
+The two builds must compile the same sources and bake in the same UID namespace and version: a
+source left out of one of them, or a setting changed in only one, gives a device build that
+differs from the one the host suite tested. Both modules must go to the system_ext partition,
+and the daemon's init script must start the binary installed there. Every file a module of
+Android.bp compiles or installs must exist, so that a renamed file does not break the device
+build. Prints what differs and exits 1.
 """
 
 import argparse
@@ -14,6 +17,10 @@ import sys
 
 LIBRARY = "libMorrowgate_listener"
 NAMESPACE_FLAG = re.compile(r'^-DMORROWGATE_UID_NAMESPACE="([^"]*)"$')
+DAEMON = "morrowgate_listenerd"
+DAEMON_RC = "daemon/morrowgate_listenerd.rc"
+DAEMON_PATH = "/system_ext/bin/" + DAEMON
+VERSION_FLAG = re.compile(r'^-DMORROWGATE_VERSION="([^"]*)"$')
 
 
 class BlueprintError(Exception):
@@ -139,24 +146,27 @@ def read_modules(path):
         return _Parser(f.read(), path).modules()
 
 
-def library_properties(modules, path):
-    """The library module's list properties, with those of its defaults merged in as Soong
-    merges them (defaults first)."""
-    by_name = {props.get("name"): (kind, props) for kind, props, _ in modules}
-    if by_name.get(LIBRARY, (None,))[0] != "cc_library_shared":
-        raise BlueprintError(f"{path}: no cc_library_shared named {LIBRARY}")
-    props = by_name[LIBRARY][1]
+def module_properties(modules, path, name, kind):
+    """The properties of module |name|, with those of its defaults merged in as Soong merges
+    them: lists appended (defaults first), other values set by the module itself."""
+    by_name = {props.get("name"): (k, props) for k, props, _ in modules}
+    if by_name.get(name, (None,))[0] != kind:
+        raise BlueprintError(f"{path}: no {kind} named {name}")
+    props = by_name[name][1]
     merged = {}
-    for default in props.get("defaults", []):
-        if default not in by_name:
-            raise BlueprintError(f"{path}: {LIBRARY} names unknown defaults {default!r}")
-        for key, value in by_name[default][1].items():
+    for source in [*props.get("defaults", []), None]:
+        if source is not None and source not in by_name:
+            raise BlueprintError(f"{path}: {name} names unknown defaults {source!r}")
+        for key, value in (props if source is None else by_name[source][1]).items():
             if isinstance(value, list):
                 merged[key] = merged.get(key, []) + value
-    for key, value in props.items():
-        if isinstance(value, list):
-            merged[key] = merged.get(key, []) + value
+            elif key not in ("name", "defaults"):
+                merged[key] = value
     return merged
+
+
+def library_properties(modules, path):
+    return module_properties(modules, path, LIBRARY, "cc_library_shared")
 
 
 def _duplicates(items):
@@ -168,23 +178,39 @@ def _duplicates(items):
     return dups
 
 
-def compare(bp_path, cmake_sources, cmake_namespace):
-    """Returns the list of differences, empty when the two builds agree."""
-    props = library_properties(read_modules(bp_path), bp_path)
-    bp_sources = props.get("srcs", [])
+def _source_problems(module, bp_sources, cmake_sources, cmake_file):
     problems = []
-
     only_cmake = [s for s in cmake_sources if s not in bp_sources]
     only_bp = [s for s in bp_sources if s not in cmake_sources]
     if only_cmake or only_bp:
-        lines = [f"{LIBRARY}: Android.bp and CMake list different sources"]
-        lines += [f"  - {s}    (only in cmake/LibrarySources.cmake)" for s in only_cmake]
+        lines = [f"{module}: Android.bp and CMake list different sources"]
+        lines += [f"  - {s}    (only in {cmake_file})" for s in only_cmake]
         lines += [f"  + {s}    (only in Android.bp)" for s in only_bp]
         problems.append("\n".join(lines))
     for s in _duplicates(bp_sources):
-        problems.append(f"{LIBRARY}: Android.bp lists {s} more than once")
+        problems.append(f"{module}: Android.bp lists {s} more than once")
+    return problems
 
-    flags = [m.group(1) for m in map(NAMESPACE_FLAG.match, props.get("cflags", [])) if m]
+
+def _flag_values(props, pattern):
+    return [m.group(1) for m in map(pattern.match, props.get("cflags", [])) if m]
+
+
+def _system_ext_problems(module, props):
+    if props.get("system_ext_specific") is not True:
+        return [f"{module}: Android.bp must build it for the system_ext partition "
+                "(system_ext_specific: true): a vendor process cannot call the client-app-info "
+                "service"]
+    return []
+
+
+def compare(bp_path, cmake_sources, cmake_namespace):
+    """Returns the list of differences, empty when the two builds agree."""
+    props = library_properties(read_modules(bp_path), bp_path)
+    problems = _source_problems(LIBRARY, props.get("srcs", []), cmake_sources,
+                                "cmake/LibrarySources.cmake")
+
+    flags = _flag_values(props, NAMESPACE_FLAG)
     if len(flags) != 1:
         problems.append(f"{LIBRARY}: Android.bp must pass -DMORROWGATE_UID_NAMESPACE=\"...\" "
                         f"exactly once in cflags; found {len(flags)}")
@@ -195,11 +221,68 @@ def compare(bp_path, cmake_sources, cmake_namespace):
     return problems
 
 
+def _rc_service(rc_path):
+    """The words of the .rc file's service line and the options that follow it."""
+    service, options = None, []
+    with open(rc_path, encoding="utf-8") as f:
+        for line in f:
+            words = line.split()
+            if not words or words[0].startswith("#"):
+                continue
+            if words[0] == "service":
+                if service is not None:
+                    raise BlueprintError(f"{rc_path}: more than one service")
+                service = words
+            elif service is not None:
+                options.append(words)
+    if service is None:
+        raise BlueprintError(f"{rc_path}: no service")
+    return service, options
+
+
+def compare_daemon(bp_path, cmake_sources, cmake_version, root):
+    """The daemon's differences, and those of the partition both modules go to."""
+    modules = read_modules(bp_path)
+    library = library_properties(modules, bp_path)
+    props = module_properties(modules, bp_path, DAEMON, "cc_binary")
+    problems = _source_problems(DAEMON, props.get("srcs", []), cmake_sources,
+                                "cmake/DaemonSources.cmake")
+    problems += _system_ext_problems(LIBRARY, library)
+    problems += _system_ext_problems(DAEMON, props)
+
+    versions = _flag_values(props, VERSION_FLAG)
+    if len(versions) != 1:
+        problems.append(f"{DAEMON}: Android.bp must pass -DMORROWGATE_VERSION=\"...\" exactly "
+                        f"once in cflags; found {len(versions)}")
+    elif versions[0] != cmake_version:
+        problems.append(f"{DAEMON}: version differs\n"
+                        f"  CMake (project VERSION): {cmake_version}\n"
+                        f"  Android.bp (cflags):     {versions[0]}")
+    if LIBRARY not in props.get("shared_libs", []):
+        problems.append(f"{DAEMON}: Android.bp must link it with {LIBRARY} (shared_libs)")
+    if props.get("init_rc", []) != [DAEMON_RC]:
+        problems.append(f"{DAEMON}: Android.bp must install its init script: "
+                        f"init_rc: [\"{DAEMON_RC}\"]")
+        return problems
+
+    service, options = _rc_service(os.path.join(root, DAEMON_RC))
+    if service[1:3] != [DAEMON, DAEMON_PATH]:
+        problems.append(f"{DAEMON_RC}: the service must be '{DAEMON} {DAEMON_PATH}', where "
+                        f"system_ext_specific installs it; found {' '.join(service[1:3])!r}")
+    arguments = service[3:]
+    if len(arguments) != 2 or arguments[0] != "--listener-id":
+        problems.append(f"{DAEMON_RC}: the service must be given exactly --listener-id ID")
+    for option in ("class", "user", "group"):
+        if not any(words[0] == option and len(words) > 1 for words in options):
+            problems.append(f"{DAEMON_RC}: the service has no '{option}'")
+    return problems
+
+
 def missing_files(bp_path, root):
-    """Files that a module of Android.bp compiles but the tree does not have."""
+    """Files that a module of Android.bp compiles or installs but the tree does not have."""
     missing = []
     for kind, props, _ in read_modules(bp_path):
-        for src in props.get("srcs", []):
+        for src in props.get("srcs", []) + props.get("init_rc", []):
             if not any(c in src for c in "*?[:") and not os.path.isfile(os.path.join(root, src)):
                 missing.append(f"{props.get('name', kind)}: Android.bp names {src}, "
                                "which does not exist")
@@ -213,13 +296,22 @@ def main():
     parser.add_argument("--sources", required=True,
                         help="CMake's library sources, ';'-separated (absolute or root-relative)")
     parser.add_argument("--namespace", required=True, help="CMake's MORROWGATE_UID_NAMESPACE")
+    parser.add_argument("--daemon-sources", required=True,
+                        help="CMake's sources of morrowgate_listenerd, as --sources")
+    parser.add_argument("--version", required=True, help="CMake's project version")
     args = parser.parse_args()
 
     root = os.path.realpath(args.root)
-    cmake_sources = [os.path.relpath(os.path.realpath(os.path.join(root, s)), root)
-                     for s in args.sources.split(";") if s]
+
+    def relative(sources):
+        return [os.path.relpath(os.path.realpath(os.path.join(root, s)), root)
+                for s in sources.split(";") if s]
+
+    cmake_sources = relative(args.sources)
+    daemon_sources = relative(args.daemon_sources)
     try:
         problems = compare(args.android_bp, cmake_sources, args.namespace)
+        problems += compare_daemon(args.android_bp, daemon_sources, args.version, root)
         problems += missing_files(args.android_bp, root)
     except (BlueprintError, OSError) as e:
         print(f"error: {e}", file=sys.stderr)
@@ -230,6 +322,8 @@ def main():
         return 1
     print(f"{LIBRARY}: Android.bp and CMake agree on {len(cmake_sources)} sources and the "
           "UID namespace")
+    print(f"{DAEMON}: Android.bp and CMake agree on {len(daemon_sources)} sources and the "
+          f"version; both modules go to system_ext and {DAEMON_RC} starts {DAEMON_PATH}")
     return 0
 
 

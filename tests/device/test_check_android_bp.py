@@ -94,6 +94,100 @@ class CompareTest(unittest.TestCase):
                     self.problems(text)
 
 
+DAEMON_SOURCES = ["daemon/main.cpp", "daemon/Logic.cpp"]
+VERSION = "1.0.0"
+RC = """# a comment
+service morrowgate_listenerd /system_ext/bin/morrowgate_listenerd --listener-id 0x4D47
+    # reasons
+    class core
+    user system
+    group system
+"""
+PARTITION = "system_ext_specific: true,"
+LINKED = 'shared_libs: ["libMorrowgate_listener"],'
+INIT_RC = 'init_rc: ["daemon/morrowgate_listenerd.rc"],'
+
+
+def daemon_build(library_extra=PARTITION, daemon_extra=PARTITION + LINKED + INIT_RC,
+                 srcs=DAEMON_SOURCES, version=VERSION):
+    return library(SOURCES, extra=library_extra) + f"""
+cc_binary {{
+    name: "morrowgate_listenerd",
+    srcs: [{", ".join(f'"{s}"' for s in srcs)}],
+    cflags: ["-DMORROWGATE_VERSION=\\"{version}\\""],
+    {daemon_extra}
+}}
+"""
+
+
+class CompareDaemonTest(unittest.TestCase):
+    def problems(self, text, rc=RC):
+        directory = tempfile.TemporaryDirectory()
+        self.addCleanup(directory.cleanup)
+        root = directory.name
+        os.makedirs(os.path.join(root, "daemon"))
+        with open(os.path.join(root, "daemon", "morrowgate_listenerd.rc"), "w") as f:
+            f.write(rc)
+        bp = os.path.join(root, "Android.bp")
+        with open(bp, "w") as f:
+            f.write(text)
+        return check.compare_daemon(bp, DAEMON_SOURCES, VERSION, root)
+
+    def test_agreeingBuilds_reportNothing(self):
+        cases = {
+            "as written": daemon_build(),
+            "partition and library from defaults": daemon_build(
+                daemon_extra='defaults: ["d"], ' + INIT_RC)
+            + 'cc_defaults { name: "d", system_ext_specific: true, ' + LINKED + " }",
+            "sources in another order": daemon_build(srcs=list(reversed(DAEMON_SOURCES))),
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                self.assertEqual(self.problems(text), [])
+
+    def test_drift_isReportedWithTheOffendingEntry(self):
+        cases = {
+            "source missing": (daemon_build(srcs=DAEMON_SOURCES[:1]), RC,
+                               ["- daemon/Logic.cpp", "only in cmake/DaemonSources.cmake"]),
+            "version differs": (daemon_build(version="1.0.1"), RC,
+                                ["version differs", "1.0.0", "1.0.1"]),
+            "library on the vendor side": (
+                daemon_build(library_extra="vendor: true,"), RC,
+                ["libMorrowgate_listener: Android.bp must build it for the system_ext"]),
+            "daemon without a partition": (
+                daemon_build(daemon_extra=LINKED + INIT_RC), RC,
+                ["morrowgate_listenerd: Android.bp must build it for the system_ext"]),
+            "daemon not linked with the library": (
+                daemon_build(daemon_extra=PARTITION + INIT_RC), RC,
+                ["link it with libMorrowgate_listener"]),
+            "no init script": (daemon_build(daemon_extra=PARTITION + LINKED), RC, [INIT_RC[:-1]]),
+            "service started from /vendor": (
+                daemon_build(), RC.replace("/system_ext/bin", "/vendor/bin"),
+                ["the service must be 'morrowgate_listenerd /system_ext/bin/"]),
+            "service without its listener id": (
+                daemon_build(), RC.replace(" --listener-id 0x4D47", ""),
+                ["given exactly --listener-id ID"]),
+            "service without a user": (
+                daemon_build(), RC.replace("    user system\n", ""), ["has no 'user'"]),
+        }
+        for name, (text, rc, expected) in cases.items():
+            with self.subTest(name):
+                report = "\n".join(self.problems(text, rc))
+                for piece in expected:
+                    self.assertIn(piece, report)
+
+    def test_missingModuleOrService_isAnError(self):
+        cases = {
+            "no daemon module": (library(SOURCES, extra=PARTITION), RC),
+            "daemon of the wrong kind": (daemon_build().replace("cc_binary", "cc_test"), RC),
+            "no service in the script": (daemon_build(), "# nothing\n"),
+        }
+        for name, (text, rc) in cases.items():
+            with self.subTest(name):
+                with self.assertRaises(check.BlueprintError):
+                    self.problems(text, rc)
+
+
 class MissingFilesTest(unittest.TestCase):
     def test_onlySourcesAbsentFromTheTree_areReported(self):
         with tempfile.TemporaryDirectory() as root:
@@ -103,9 +197,11 @@ class MissingFilesTest(unittest.TestCase):
             with open(bp, "w") as f:
                 f.write(library(["listener/A.cpp"]) + """
                     cc_test { name: "t", srcs: ["tests/Gone.cpp", "tests/*.cpp", ":generated"] }
+                    cc_binary { name: "d", srcs: ["listener/A.cpp"], init_rc: ["d/gone.rc"] }
                 """)
             self.assertEqual(check.missing_files(bp, root),
-                             ["t: Android.bp names tests/Gone.cpp, which does not exist"])
+                             ["t: Android.bp names tests/Gone.cpp, which does not exist",
+                              "d: Android.bp names d/gone.rc, which does not exist"])
 
 
 if __name__ == "__main__":

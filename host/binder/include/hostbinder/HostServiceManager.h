@@ -3,7 +3,13 @@
 // On this host every service added with addService counts as living in a process of its own.
 // getService and checkService hand its clients a proxy binder that carries each transaction to
 // it as bytes: queryLocalInterface on the proxy gives null, the service reads a parcel of its own
-// and the client gets a copy of the reply. getService does not wait for a missing service.
+// and the client gets a copy of the reply. getService does not wait for a missing service;
+// waitForService waits with no time limit, until the name is added or resetServiceManager().
+//
+// Death notices: a recipient linked to a proxy (linkToDeath) is told when the service's process
+// dies, by killService or resetServiceManager, not by removeService, whose process lives on. The
+// notice is delivered on a binder thread of this process, started by
+// ProcessState::self()->startThreadPool(), and waits until one exists.
 //
 // Tests use these calls to play what a device's processes do to each other.
 #pragma once
@@ -11,18 +17,29 @@
 #include <utils/Errors.h>
 #include <utils/String16.h>
 
+#include <chrono>
+#include <cstddef>
+
 namespace android::hostbinder {
 
 // The process of service |name| dies: its proxies answer DEAD_OBJECT from now on (pingBinder
 // too, and a call running at that moment), the name is forgotten, and the service object is
-// released once calls already inside it return. NAME_NOT_FOUND if no such service.
+// released once calls already inside it return; recipients linked to its proxy get a death
+// notice. NAME_NOT_FOUND if no such service.
 status_t killService(const String16& name);
 
 // Unregisters |name|: getService and checkService give null afterwards. The service lives on,
-// and proxies already handed out keep working. NAME_NOT_FOUND if no such service.
+// and proxies already handed out keep working; nobody gets a death notice. NAME_NOT_FOUND if no
+// such service.
 status_t removeService(const String16& name);
 
-// Forgets every service, each as if its process had died. Keeps tests apart.
+// Forgets every service, each as if its process had died, and sends every thread waiting in
+// waitForService away with null, as a device's does when the service manager refuses the call.
+// Keeps tests apart.
 void resetServiceManager();
+
+// Sync point: true once at least |count| threads wait in waitForService(|name|); false if
+// |timeout| passed first.
+bool waitForServiceWaiters(const String16& name, size_t count, std::chrono::milliseconds timeout);
 
 }  // namespace android::hostbinder

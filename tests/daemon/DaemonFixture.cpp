@@ -1,0 +1,121 @@
+#include "DaemonFixture.h"
+
+#include <hostbinder/HostServiceManager.h>
+
+#include "DaemonLog.h"
+#include "ServiceRegistration.h"
+
+namespace morrowgate::testing {
+namespace {
+
+const std::vector<std::string> kPackages = {"com.example.notes"};
+
+sample::AppInfoTable appTable() {
+    sample::AppInfoTable table;
+    table[kAppUid] = appEntry(kPackages, digestBytes(0x40));
+    return table;
+}
+
+}  // namespace
+
+std::vector<uint8_t> appAnswer() {
+    return responseBytes(TEEC_SUCCESS, derivedUuid(applicationName(kPackages, digestBytes(0x40))));
+}
+
+std::vector<uint8_t> systemAnswer() {
+    return responseBytes(TEEC_SUCCESS, derivedUuid(std::to_string(kSystemUid)));
+}
+
+std::vector<uint8_t> refusal() {
+    return responseBytes(TEEC_ERROR_GENERIC, TEEC_UUID{});
+}
+
+DaemonTest::DaemonTest() {
+    android::hostbinder::resetServiceManager();
+}
+
+DaemonTest::~DaemonTest() {
+    endDaemon();
+}
+
+void DaemonTest::endDaemon() {
+    if (mMain.joinable()) {
+        stopDaemon();
+    }
+    // The watcher may wait for the service; one that is there ends that wait at once.
+    if (mDaemon != nullptr && !mPublished) {
+        publishService();
+    }
+    mDaemon.reset();
+    android::hostbinder::resetServiceManager();
+    mPublished = false;
+}
+
+void DaemonTest::publishService() {
+    mService = new sample::SampleAppInfoService();
+    mService->setTable(appTable());
+    ASSERT_EQ(android::OK, sample::registerSampleService(mService));
+    mPublished = true;
+}
+
+void DaemonTest::killService() {
+    ASSERT_EQ(android::OK, sample::killSampleService());
+    mPublished = false;
+}
+
+void DaemonTest::startDaemon() {
+    mDaemon = std::make_unique<ListenerDaemon>(
+            ListenerDaemon::Settings{static_cast<int>(kListenerId), kTestRetryDelay});
+    mMain = std::thread([this] { mStatus = mDaemon->run(); });
+}
+
+void DaemonTest::waitForListener(size_t count) {
+    ASSERT_TRUE(mLog.waitForPrefixCount("listener started", count, kWait))
+            << "the daemon did not build listener " << count;
+    // Every receive of the listeners before this one has ended: theirs were unregistered.
+    size_t ended = 0;
+    for (const ravlink_host::ReceiveRecord& receive : ravlink_host::receives()) {
+        ended += receive.pending ? 0 : 1;
+    }
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait, ended + 1));
+}
+
+void DaemonTest::waitForDeathNoticed(size_t count) {
+    ASSERT_TRUE(mLog.waitForPrefixCount("the client-app-info service died;", count, kWait));
+}
+
+int DaemonTest::stopDaemon() {
+    mDaemon->requestStop("the test is done");
+    return waitForExit();
+}
+
+int DaemonTest::waitForExit() {
+    mMain.join();
+    return mStatus;
+}
+
+ravlink_host::Reply DaemonTest::lookup(uint32_t uid) {
+    const size_t receives = ravlink_host::receives().size();
+    const std::vector<uint8_t> request = requestBytes(CMD_GET_UUID_FROM_UID, uid);
+    ravlink_host::Reply reply =
+            ravlink_host::sendRequest(kListenerId, request.data(), request.size(), kWait);
+    // Back in a receive before the test goes on: a rebuild or stop that meets the listener
+    // between two requests could meet the gap listener/StopHandshake.h describes.
+    if (reply.outcome == ravlink_host::Outcome::Answered) {
+        EXPECT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait, receives + 1));
+    }
+    return reply;
+}
+
+std::vector<LogLine> DaemonTest::daemonLines() const {
+    return mLog.linesWithTag(DAEMON_LOG_TAG);
+}
+
+bool DaemonTest::logged(const std::string& text) const {
+    for (const LogLine& line : daemonLines()) {
+        if (line.text == text) return true;
+    }
+    return false;
+}
+
+}  // namespace morrowgate::testing

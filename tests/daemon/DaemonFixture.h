@@ -1,0 +1,71 @@
+// A daemon under test, run in the test's process on the host secure channel and host binder,
+// with the test playing the secure world and the client-app-info service's comings and goings.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <utils/StrongPointer.h>
+
+#include "ListenerDaemon.h"
+#include "ListenerFixture.h"
+#include "LogCapture.h"
+#include "RavlinkHostControl.h"
+#include "RavlinkTestFixture.h"
+#include "SampleAppInfoService.h"
+
+namespace morrowgate::testing {
+
+constexpr uint32_t kAppUid = 10000;
+constexpr uint32_t kSystemUid = 1000;
+// Short, so that a retry after a refusal costs the tests little; the wait is not synchronised on.
+constexpr std::chrono::milliseconds kTestRetryDelay{5};
+
+// What the listener must answer for kAppUid while the service is up, and for kSystemUid.
+std::vector<uint8_t> appAnswer();
+std::vector<uint8_t> systemAnswer();
+// An application uid refused: TEEC_ERROR_GENERIC and the zero-filled uuid.
+std::vector<uint8_t> refusal();
+
+class DaemonTest : public RavlinkTest {
+protected:
+    DaemonTest();
+    ~DaemonTest() override;
+
+    // Stops a daemon still running, lets its watcher go (see ServiceWatcher.h), destroys it and
+    // forgets every service.
+    void endDaemon();
+
+    // A new sample service under the client-app-info name, as a process that starts anew, which
+    // knows kAppUid; and its death.
+    void publishService();
+    void killService();
+
+    // Constructs the daemon and runs it on a thread of its own, its main thread.
+    void startDaemon();
+    // Waits until the daemon has built its |count|-th listener and that one waits for a request.
+    void waitForListener(size_t count);
+    // Waits until the daemon's main thread has taken in the |count|-th death of the service.
+    void waitForDeathNoticed(size_t count);
+    // Asks run() to return and waits for it; its exit status.
+    int stopDaemon();
+    // Waits for run() to return by itself; its exit status.
+    int waitForExit();
+
+    // Sends a lookup and waits for its answer and for the listener's next receive.
+    ravlink_host::Reply lookup(uint32_t uid);
+    std::vector<LogLine> daemonLines() const;
+    bool logged(const std::string& text) const;
+
+    LogCapture mLog;
+    android::sp<sample::SampleAppInfoService> mService;
+    bool mPublished = false;
+    std::unique_ptr<ListenerDaemon> mDaemon;
+    std::thread mMain;
+    int mStatus = -1;
+};
+
+}  // namespace morrowgate::testing

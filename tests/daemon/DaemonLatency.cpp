@@ -1,0 +1,106 @@
+// Prints how long the daemon takes to recover and to stop; judges nothing (not a test).
+//   rebuild: from addService of the client-app-info service to the rebuilt listener's receive
+//            being pending, in-process, over repeated deaths and comebacks;
+//   stop:    from SIGTERM to the exit of the morrowgate_listenerd executable.
+// Usage: daemon_latency [rebuilds] [stops]
+#include <hostbinder/HostServiceManager.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "DaemonProcess.h"
+#include "ListenerDaemon.h"
+#include "LogCapture.h"
+#include "RavlinkHostControl.h"
+#include "SampleAppInfoService.h"
+#include "ServiceRegistration.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using morrowgate::testing::LogCapture;
+constexpr uint32_t kListenerId = 0x4D47;
+constexpr std::chrono::milliseconds kGuard{20000};
+
+double micros(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+void report(const char* what, std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const double median =
+            samples.size() % 2 == 1
+                    ? samples[samples.size() / 2]
+                    : (samples[samples.size() / 2 - 1] + samples[samples.size() / 2]) / 2;
+    printf("%-8s runs %3zu  median %9.1f us  min %9.1f us  max %9.1f us\n", what, samples.size(),
+           median, samples.front(), samples.back());
+}
+
+bool fail(const char* what) {
+    fprintf(stderr, "daemon_latency: %s\n", what);
+    return false;
+}
+
+bool waitForNewReceive() {
+    size_t ended = 0;
+    for (const auto& receive : ravlink_host::receives()) ended += receive.pending ? 0 : 1;
+    return ravlink_host::waitForReceivePending(kListenerId, kGuard, ended + 1);
+}
+
+bool measureRebuilds(int runs) {
+    LogCapture log;
+    ravlink_host::reset();
+    android::hostbinder::resetServiceManager();
+    ListenerDaemon daemon({static_cast<int>(kListenerId), std::chrono::milliseconds(5)});
+    int status = -1;
+    std::thread main([&] { status = daemon.run(); });
+    bool ok = log.waitForPrefixCount("listener started", 1, kGuard) && waitForNewReceive();
+    std::vector<double> samples;
+    for (int i = 0; ok && i < runs; ++i) {
+        android::sp<morrowgate::sample::SampleAppInfoService> service =
+                new morrowgate::sample::SampleAppInfoService();
+        const Clock::time_point added = Clock::now();
+        morrowgate::sample::registerSampleService(service);
+        ok = log.waitForPrefixCount("listener started", i + 2, kGuard) && waitForNewReceive();
+        samples.push_back(micros(Clock::now() - added));
+        ok = ok && morrowgate::sample::killSampleService() == android::OK &&
+             log.waitForPrefixCount("the client-app-info service died;", i + 1, kGuard);
+    }
+    daemon.requestStop("measured");
+    main.join();
+    morrowgate::sample::registerSampleService(new morrowgate::sample::SampleAppInfoService());
+    if (!ok || status != 0) return fail("a rebuild did not happen");
+    report("rebuild", samples);
+    return true;
+}
+
+bool measureStops(int runs) {
+    std::vector<double> samples;
+    for (int i = 0; i < runs; ++i) {
+        morrowgate::testing::DaemonProcess process(MORROWGATE_LISTENERD, {"--listener-id", "1"});
+        if (!process.waitForError("listener started", kGuard)) return fail("no start");
+        const Clock::time_point signalled = Clock::now();
+        process.signal(SIGTERM);
+        const int status = process.wait(kGuard);
+        samples.push_back(micros(Clock::now() - signalled));
+        if (status != 0) return fail("the stop did not exit 0");
+    }
+    report("stop", samples);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rebuilds = argc > 1 ? atoi(argv[1]) : 50;
+    const int stops = argc > 2 ? atoi(argv[2]) : 5;
+    const bool ok =
+            (rebuilds <= 0 || measureRebuilds(rebuilds)) && (stops <= 0 || measureStops(stops));
+    android::hostbinder::resetServiceManager();
+    return ok ? 0 : 1;
+}
