@@ -13,7 +13,7 @@
  *    when the object is destroyed is answered before the listener unregisters; a request that
  *    arrives once stopping has begun is not answered.
  *  - Destruction waits for the request being handled, if any, and at most a further
- *    Impl::StopHandshake::kReceiveGraceNs when the request thread has only just committed to
+ *    Impl::StopHandshake::kReceiveGraceNs (20 ms) when the request thread has just committed to
  *    its next receive; a thread that has long been waiting in its receive costs it nothing.
  *  - If unregistration fails while the object is destroyed, the service cannot be stopped: the
  *    request thread keeps serving and its state is kept alive for the rest of the process.
@@ -116,8 +116,11 @@ public:
     // between the two can still enter late, and the channel must then fail the receive at once.
     class StopHandshake {
     public:
-        // Measured: the commit-to-entry gap stays below 1 ms under load and sanitizers.
-        static constexpr int64_t kReceiveGraceNs = 5 * 1000 * 1000;
+        // About twice the longest gap measured between the commitment and the channel's check
+        // of the handle (10.4 ms, with the CPUs shared four ways, when the thread waits out
+        // others' time slices; 2.3 ms at most without that load). A stop pays it only when it
+        // comes that soon after a commitment and no request ends the receive meanwhile.
+        static constexpr int64_t kReceiveGraceNs = 20 * 1000 * 1000;
 
         explicit StopHandshake(void*& handle);
         ~StopHandshake();
