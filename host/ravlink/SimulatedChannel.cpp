@@ -18,7 +18,7 @@ constexpr uintptr_t kHandleStride = 0x10;
 // its place among the tokens issued.
 constexpr size_t kRetiredReasonsKept = 256;
 
-size_t index(Call call) {
+size_t slot(Call call) {
     return static_cast<size_t>(call);
 }
 
@@ -112,7 +112,7 @@ size_t SimulatedChannel::receivesUnder(uint32_t listenerId) const {
 
 template <typename Record>
 void SimulatedChannel::record(Call call, std::vector<Record>& records, Record entry) {
-    ++mCounts[index(call)];
+    ++mCounts[slot(call)];
     if (records.size() < mRecordLimit) records.push_back(std::move(entry));
 }
 
@@ -185,7 +185,7 @@ int SimulatedChannel::receive(Ravlink_listener_handle handle, void* buf, uint32_
     // were cleared meanwhile.
     const size_t kept = mReceives.size() < mRecordLimit ? mReceives.size() : kNoRecord;
     const uint64_t generation = mGeneration;
-    ++mCounts[index(Call::Receive)];
+    ++mCounts[slot(Call::Receive)];
     ++mReceivesById[id];
     if (kept != kNoRecord) mReceives.push_back({id, true, 0, 0});
     mChanged.notify_all();
@@ -340,7 +340,7 @@ bool SimulatedChannel::waitForReceivePending(uint32_t listenerId,
 bool SimulatedChannel::waitForCalls(Call call, size_t count, std::chrono::milliseconds timeout) {
     const Deadline deadline = deadlineAfter(timeout);
     Lock lock(mLock);
-    return mChanged.wait_until(lock, deadline, [&] { return mCounts[index(call)] >= count; });
+    return mChanged.wait_until(lock, deadline, [&] { return mCounts[slot(call)] >= count; });
 }
 
 void SimulatedChannel::scriptRegistration(int result) {
@@ -380,7 +380,7 @@ void SimulatedChannel::setRecordLimit(size_t limit) {
 
 size_t SimulatedChannel::callCount(Call call) {
     Lock lock(mLock);
-    return mCounts[index(call)];
+    return mCounts[slot(call)];
 }
 
 std::vector<RegistrationRecord> SimulatedChannel::registrations() {
