@@ -16,11 +16,11 @@
 namespace morrowgate::testing {
 namespace {
 
+using ravlink_host::Call;
+using ravlink_host::Outcome;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ravlink_host::Call;
-using ravlink_host::Outcome;
 
 constexpr std::chrono::nanoseconds kGrace{UIDLookupListener::Impl::StopHandshake::kReceiveGraceNs};
 constexpr uint32_t kUnknownCommand = 0x2000;

@@ -111,8 +111,8 @@ struct Tally {
 void sendBatch(unsigned long count, unsigned long batch, Tally& tally) {
     std::vector<std::thread> threads;
     for (int s = 0; s < kSenders; ++s) {
-        const unsigned long share = count / kSenders + (static_cast<unsigned long>(s) <
-                                                        count % kSenders);
+        const unsigned long share =
+                count / kSenders + (static_cast<unsigned long>(s) < count % kSenders);
         threads.emplace_back([&tally, share, batch, s] {
             std::mt19937 random(static_cast<uint32_t>(batch * kSenders + s));
             std::uniform_int_distribution<size_t> pick(0, traffic::kRequestKinds - 1);

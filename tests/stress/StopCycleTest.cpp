@@ -78,8 +78,8 @@ TEST_F(StopCycleTest, RandomStopsUnderLoadAnswerRightAndMakeNoCallOnADeadHandle)
             std::uniform_int_distribution<size_t> pick(0, traffic::kRequestKinds - 1);
             while (sending.load()) {
                 const traffic::Request& request = traffic::kRequests[pick(random)];
-                const Verdict verdict = traffic::judge(request,
-                                                       traffic::send(kListenerId, request, kWait));
+                const Verdict verdict =
+                        traffic::judge(request, traffic::send(kListenerId, request, kWait));
                 ++tally.sent;
                 switch (verdict) {
                     case Verdict::Answered:
@@ -102,7 +102,7 @@ TEST_F(StopCycleTest, RandomStopsUnderLoadAnswerRightAndMakeNoCallOnADeadHandle)
 
     std::mt19937 random(static_cast<uint32_t>(seed));
     std::uniform_int_distribution<int> moments(0, static_cast<int>(Moment::kCount) - 1);
-    std::uniform_int_distribution<int> shortWait(0, 500);    // microseconds
+    std::uniform_int_distribution<int> shortWait(0, 500);     // microseconds
     std::uniform_int_distribution<int> longWait(1000, 8000);  // beyond the grace period, often
     std::vector<long long> stopMicros;
     stopMicros.reserve(cycles);
@@ -136,8 +136,8 @@ TEST_F(StopCycleTest, RandomStopsUnderLoadAnswerRightAndMakeNoCallOnADeadHandle)
     for (std::thread& sender : senders) sender.join();
 
     const std::vector<std::string> violations = ravlink_host::takeViolations();
-    const size_t lateReceives = std::count_if(
-            violations.begin(), violations.end(), [](const std::string& violation) {
+    const size_t lateReceives =
+            std::count_if(violations.begin(), violations.end(), [](const std::string& violation) {
                 return violation.rfind("Ravlink_receive_req: handle", 0) == 0;
             });
     std::sort(stopMicros.begin(), stopMicros.end());
@@ -147,8 +147,7 @@ TEST_F(StopCycleTest, RandomStopsUnderLoadAnswerRightAndMakeNoCallOnADeadHandle)
              "%zu, no listener %zu, wrong %zu; channel violations %zu (receives on an "
              "unregistered handle %zu); stop latency us: median %lld, p99 %lld, max %lld",
              cycles, seed,
-             static_cast<long long>(UIDLookupListener::Impl::StopHandshake::kReceiveGraceNs /
-                                    1000),
+             static_cast<long long>(UIDLookupListener::Impl::StopHandshake::kReceiveGraceNs / 1000),
              tally.sent.load(), tally.answered.load(), tally.unanswered.load(),
              tally.noListener.load(), tally.wrong.load(), violations.size(), lateReceives,
              percentile(stopMicros, 0.5), percentile(stopMicros, 0.99),
