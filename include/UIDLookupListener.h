@@ -108,12 +108,13 @@ public:
     //
     // No ordering can close the last gap: a receive the thread has committed to (it has read the
     // handle under the lock) but not yet entered. Nothing the thread does inside
-    // Ravlink_receive_req can be seen from outside, and the receive ends only with a request or
-    // the unregistration, so a thread kept off the CPU between committing and entering looks,
-    // for as long as it is kept off, exactly like one waiting inside; and unregistration, the
-    // only wake, is what a late entry then meets. So stop() does not unregister until the thread
-    // has been committed for kReceiveGraceNs: only a thread kept off the CPU for longer than that
-    // between the two can still enter late, and the channel must then fail the receive at once.
+    // Ravlink_receive_req can be seen from outside, and the receive returns only with a request
+    // or the unregistration. So a thread kept off the CPU between committing and entering looks
+    // exactly like one waiting inside for as long as it is kept off, and the unregistration, the
+    // only way to wake it, is what a late entry then meets. stop() therefore does not unregister
+    // until the thread has been committed for kReceiveGraceNs: only a thread kept off the CPU
+    // for longer than that between the two can still enter late, and the channel must then fail
+    // that receive at once.
     class StopHandshake {
     public:
         // About twice the longest gap measured between the commitment and the channel's check
@@ -146,7 +147,8 @@ public:
         StopHandshake(const StopHandshake&) = delete;
         StopHandshake& operator=(const StopHandshake&) = delete;
 
-        // Every field, and the Impl's mHandle while a request thread runs, is guarded by mLock.
+        // Every field is guarded by mLock; so are writes of the Impl's mHandle while a request
+        // thread runs.
         void*& mHandle;
         pthread_mutex_t mLock;
         pthread_cond_t mChanged;  // its timed waits run on CLOCK_MONOTONIC
