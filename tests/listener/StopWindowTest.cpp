@@ -35,7 +35,10 @@ protected:
         publishService();
         startListener();
     }
-    void TearDown() override { gate::reset(); }
+    void TearDown() override {
+        gate::reset();  // lets a receive still held go on, so that the destruction can end
+        if (mDestroyer.joinable()) mDestroyer.join();
+    }
 
     // Lets a request for an unknown command end the pending receive and holds the next one.
     // The held receive's commitment then lies between that return and its entry.
@@ -61,7 +64,7 @@ protected:
 // The entry is held past the grace period: stop() waits the grace out, then unregisters with the
 // receive still held, and the late receive fails at once, as the channel must make it.
 TEST_F(StopWindowTest, EntryDelayedBeyondTheGraceMeetsTheUnregistrationAndFailsAtOnce) {
-    holdTheReceiveAfterARequest(gate::Release::WhenOpened);
+    ASSERT_NO_FATAL_FAILURE(holdTheReceiveAfterARequest(gate::Release::WhenOpened));
     const gate::Clock::time_point stopBegan = destroyInTheBackground();
     ASSERT_TRUE(ravlink_host::waitForCalls(Call::Unregistration, 1, kWait));
     gate::open();
@@ -88,7 +91,7 @@ TEST_F(StopWindowTest, EntryDelayedBeyondTheGraceMeetsTheUnregistrationAndFailsA
 // The entry is delayed only until stop() has begun, less than the grace period: the receive
 // reaches the channel while the listener is still registered, and the unregistration ends it.
 TEST_F(StopWindowTest, EntryDelayedLessThanTheGraceReachesTheChannelBeforeTheUnregistration) {
-    holdTheReceiveAfterARequest(gate::Release::WhenStopBegins);
+    ASSERT_NO_FATAL_FAILURE(holdTheReceiveAfterARequest(gate::Release::WhenStopBegins));
     const gate::Clock::time_point stopBegan = destroyInTheBackground();
     mDestroyer.join();
 

@@ -72,6 +72,18 @@ TEST_F(StopCycleTest, RandomStopsUnderLoadAnswerRightAndMakeNoCallOnADeadHandle)
     Tally tally;
     std::atomic<bool> sending{true};
     std::vector<std::thread> senders;
+    // Stopped and joined on every way out of the test, a failed assertion too.
+    struct StopSenders {
+        std::atomic<bool>& sending;
+        std::vector<std::thread>& senders;
+        ~StopSenders() { join(); }
+        void join() {
+            sending = false;
+            for (std::thread& sender : senders) {
+                if (sender.joinable()) sender.join();
+            }
+        }
+    } stopSenders{sending, senders};
     for (int s = 0; s < kSenders; ++s) {
         senders.emplace_back([&, s] {
             std::mt19937 random(static_cast<uint32_t>(seed * 31 + s));
@@ -132,8 +144,7 @@ TEST_F(StopCycleTest, RandomStopsUnderLoadAnswerRightAndMakeNoCallOnADeadHandle)
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before)
                         .count());
     }
-    sending = false;
-    for (std::thread& sender : senders) sender.join();
+    stopSenders.join();
 
     const std::vector<std::string> violations = ravlink_host::takeViolations();
     const size_t lateReceives =
