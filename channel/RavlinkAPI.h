@@ -5,6 +5,11 @@
  * receives, each followed by one send when the request carries a known command; finally one
  * unregistration from another thread, possibly while a receive is pending. Unregistration makes
  * a pending receive return nonzero.
+ *
+ * One receive may still come after the unregistration: the listener cannot tell a receive it is
+ * about to enter from one waiting inside, and only narrows that case to a thread kept off the CPU
+ * for longer than its grace period. The library must make such a receive, on a handle already
+ * unregistered, return nonzero at once, without blocking and without touching freed state.
  */
 #pragma once
 
@@ -34,7 +39,10 @@ int Ravlink_receive_req(Ravlink_listener_handle handle, void* buf, uint32_t len)
 /* Delivers the response to the request received last. Returns 0 when sent. */
 int Ravlink_send_resp(Ravlink_listener_handle handle, const void* buf, uint32_t len);
 
-/* Unregisters the listener; 0 on success. A pending receive on |handle| then fails. */
+/*
+ * Unregisters the listener; 0 on success. A pending receive on |handle| then fails, and so must,
+ * at once, a receive made on |handle| afterwards.
+ */
 int Ravlink_unregister_listener(Ravlink_listener_handle handle);
 
 #ifdef __cplusplus

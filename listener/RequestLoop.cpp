@@ -5,7 +5,6 @@
 
 #include "ListenerLog.h"
 #include "ListenerRecords.h"
-#include "StopHandshake.h"
 #include "RavlinkAPI.h"
 #include "UIDLookupListener.h"
 
@@ -28,13 +27,15 @@ void UIDLookupListener::Impl::dispatch() {
         memset(request, 0, sizeof(request));
         memset(response, 0, sizeof(response));
 
-        void* handle = stop_handshake::awaitReceive(*this);
+        void* handle = mStopHandshake.commitToReceive();
         if (handle == nullptr) {
             break;  // stop() has unregistered the listener
         }
         const int received = Ravlink_receive_req(handle, request, LISTENER_BUFFER_SIZE);
+        const int receiveError = errno;
+        mStopHandshake.receiveReturned();
         if (received != 0) {
-            if (errno == EINTR) {
+            if (receiveError == EINTR) {
                 UIDL_LOGD(" Ravlink_rcv_req got restartsys, resending the request\n");
                 continue;
             }
@@ -44,7 +45,7 @@ void UIDLookupListener::Impl::dispatch() {
 
         uint32_t cmdId;
         memcpy(&cmdId, request + offsetof(UIDLookupRequest, cmd_id), sizeof(cmdId));
-        if (!stop_handshake::beginRequest(*this)) {
+        if (!mStopHandshake.beginRequest()) {
             // Unregistered while this request waited: it can no longer be answered.
             UIDL_LOGD("dropping command id = 0x%x: the listener has been unregistered", cmdId);
             break;
@@ -55,7 +56,7 @@ void UIDLookupListener::Impl::dispatch() {
         pthread_mutex_unlock(&mNotificationLock);
         UIDL_LOGD("GP listener Dispatch unlocked mNotificationLock");
         UIDL_LOGD("finished handling the request and returned %d ", result);
-        stop_handshake::endRequest(*this);
+        mStopHandshake.endRequest();
     }
     UIDL_LOGD("Exiting UIDLookupListener::dispatch");
     pthread_exit(nullptr);

@@ -1,70 +1,112 @@
-#include "StopHandshake.h"
+// The stop handshake between stop() and the request thread; the reasoning is in
+// UIDLookupListener.h, at UIDLookupListener::Impl::StopHandshake.
 
 #include <pthread.h>
+#include <time.h>
 
 #include "ListenerLog.h"
+#include "UIDLookupListener.h"
 
-namespace stop_handshake {
+using StopHandshake = UIDLookupListener::Impl::StopHandshake;
+
 namespace {
 
-class StateGuard {
+constexpr int64_t kNsPerSecond = 1000 * 1000 * 1000;
+
+int64_t monotonicNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
+}
+
+class Guard {
 public:
-    explicit StateGuard(UIDLookupListener::Impl& impl) : mImpl(impl) {
-        pthread_mutex_lock(&mImpl.mStateLock);
-    }
-    ~StateGuard() { pthread_mutex_unlock(&mImpl.mStateLock); }
-    void waitWhileStopping() {
-        while (mImpl.mStopping) {
-            pthread_cond_wait(&mImpl.mStateChanged, &mImpl.mStateLock);
-        }
-    }
+    explicit Guard(pthread_mutex_t& lock) : mLock(lock) { pthread_mutex_lock(&mLock); }
+    ~Guard() { pthread_mutex_unlock(&mLock); }
 
 private:
-    UIDLookupListener::Impl& mImpl;
+    pthread_mutex_t& mLock;
 };
 
 }  // namespace
 
-void* awaitReceive(UIDLookupListener::Impl& impl) {
-    StateGuard guard(impl);
-    guard.waitWhileStopping();
-    return impl.mHandle;
+StopHandshake::StopHandshake(void*& handle)
+    : mHandle(handle), mStopping(false), mHandling(false), mCommittedNs(0) {
+    pthread_mutex_init(&mLock, nullptr);
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    pthread_cond_init(&mChanged, &attributes);
+    pthread_condattr_destroy(&attributes);
 }
 
-bool beginRequest(UIDLookupListener::Impl& impl) {
-    StateGuard guard(impl);
-    guard.waitWhileStopping();
-    if (impl.mHandle == nullptr) {
+StopHandshake::~StopHandshake() {
+    pthread_cond_destroy(&mChanged);
+    pthread_mutex_destroy(&mLock);
+}
+
+void* StopHandshake::commitToReceive() {
+    Guard guard(mLock);
+    while (mStopping) {
+        pthread_cond_wait(&mChanged, &mLock);
+    }
+    if (mHandle != nullptr) {
+        mCommittedNs = monotonicNs();
+    }
+    return mHandle;
+}
+
+void StopHandshake::receiveReturned() {
+    Guard guard(mLock);
+    mCommittedNs = 0;
+    pthread_cond_broadcast(&mChanged);
+}
+
+bool StopHandshake::beginRequest() {
+    Guard guard(mLock);
+    while (mStopping) {
+        pthread_cond_wait(&mChanged, &mLock);
+    }
+    if (mHandle == nullptr) {
         return false;
     }
-    impl.mHandling = true;
+    mHandling = true;
     return true;
 }
 
-void endRequest(UIDLookupListener::Impl& impl) {
-    StateGuard guard(impl);
-    impl.mHandling = false;
-    pthread_cond_broadcast(&impl.mStateChanged);
+void StopHandshake::endRequest() {
+    Guard guard(mLock);
+    mHandling = false;
+    pthread_cond_broadcast(&mChanged);
 }
 
-void beginStop(UIDLookupListener::Impl& impl) {
-    StateGuard guard(impl);
-    impl.mStopping = true;
-    if (impl.mHandling) {
+void StopHandshake::beginStop() {
+    Guard guard(mLock);
+    mStopping = true;
+    if (mHandling) {
         UIDL_LOGD("%s: waiting for the request being handled", "stop");
     }
-    while (impl.mHandling) {
-        pthread_cond_wait(&impl.mStateChanged, &impl.mStateLock);
+    while (mHandling) {
+        pthread_cond_wait(&mChanged, &mLock);
+    }
+    // From here the thread can only leave a committed receive, never commit anew.
+    while (mCommittedNs != 0) {
+        const int64_t deadline = mCommittedNs + kReceiveGraceNs;
+        if (monotonicNs() >= deadline) {
+            break;
+        }
+        timespec until;
+        until.tv_sec = static_cast<time_t>(deadline / kNsPerSecond);
+        until.tv_nsec = static_cast<long>(deadline % kNsPerSecond);
+        pthread_cond_timedwait(&mChanged, &mLock, &until);
     }
 }
 
-void finishStop(UIDLookupListener::Impl& impl, bool unregistered) {
-    StateGuard guard(impl);
+void StopHandshake::finishStop(bool unregistered) {
+    Guard guard(mLock);
     if (unregistered) {
-        impl.mHandle = nullptr;
+        mHandle = nullptr;
     }
-    impl.mStopping = false;
-    pthread_cond_broadcast(&impl.mStateChanged);
+    mStopping = false;
+    pthread_cond_broadcast(&mChanged);
 }
-
-}  // namespace stop_handshake

@@ -10,7 +10,6 @@
 #include "ListenerLog.h"
 #include "ListenerRecords.h"
 #include "RavlinkAPI.h"
-#include "StopHandshake.h"
 
 namespace {
 
@@ -68,17 +67,10 @@ UIDLookupListener::Impl::Impl()
       mNotificationLock(),
       mThreadStarted(false),
       mLockInitialised(false),
-      mStopping(false),
-      mHandling(false) {
-    pthread_mutex_init(&mStateLock, nullptr);
-    pthread_cond_init(&mStateChanged, nullptr);
-}
+      mStopHandshake(mHandle) {}
 
 // Releases the client only; unregistering, joining and destroying the lock are stop()'s work.
-UIDLookupListener::Impl::~Impl() {
-    pthread_cond_destroy(&mStateChanged);
-    pthread_mutex_destroy(&mStateLock);
-}
+UIDLookupListener::Impl::~Impl() = default;
 
 int UIDLookupListener::Impl::start(int listenerId) {
     static const char kTag[] = "start";
@@ -144,9 +136,9 @@ int UIDLookupListener::Impl::stop() {
     UIDL_LOGD("%s", kTag);
     int result = static_cast<int>(TEEC_ERROR_GENERIC);
     if (mHandle != nullptr) {
-        stop_handshake::beginStop(*this);
+        mStopHandshake.beginStop();
         const int unregistered = Ravlink_unregister_listener(mHandle);
-        stop_handshake::finishStop(*this, unregistered == 0);
+        mStopHandshake.finishStop(unregistered == 0);
         if (unregistered != 0) {
             UIDL_LOGE("Error: Ravlink_unregister_listener failed! ret:%d", unregistered);
             return unregistered;

@@ -81,13 +81,16 @@ std::vector<SampleAppInfoService::Call> SampleAppInfoService::calls() const {
 
 size_t SampleAppInfoService::callCount() const {
     std::lock_guard<std::mutex> lock(mLock);
-    return mCalls.size();
+    return mCallCount;
 }
 
 Status SampleAppInfoService::request(int32_t uid, std::vector<android::String16>* packageNames,
                                      std::vector<uint8_t>* certificate, bool* ok) {
     std::unique_lock<std::mutex> lock(mLock);
-    mCalls.push_back(Call{uid, packageNames->size(), certificate->size()});
+    ++mCallCount;
+    if (mCalls.size() < kCallLogLimit) {
+        mCalls.push_back(Call{uid, packageNames->size(), certificate->size()});
+    }
     if (mHolding) {
         ++mHeld;
         mChanged.notify_all();

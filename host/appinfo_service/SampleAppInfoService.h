@@ -60,8 +60,11 @@ public:
     bool waitForHeldCalls(size_t count, std::chrono::milliseconds timeout);
     size_t heldCallCount() const;
 
-    // Calls that reached request(), in order of arrival.
+    // The first kCallLogLimit calls that reached request(), in order of arrival; later calls
+    // are only counted, so that a long run does not grow the log.
+    static constexpr size_t kCallLogLimit = 1024;
     std::vector<Call> calls() const;
+    // Every call that reached request().
     size_t callCount() const;
 
     android::binder::Status request(int32_t uid, std::vector<android::String16>* packageNames,
@@ -74,6 +77,7 @@ private:
     std::map<int32_t, android::binder::Status> mFailures;
     std::set<int32_t> mNotOk;
     std::vector<Call> mCalls;
+    size_t mCallCount = 0;
     bool mHolding = false;
     size_t mHeld = 0;
     uint64_t mReleases = 0;

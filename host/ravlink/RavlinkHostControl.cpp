@@ -66,6 +66,14 @@ void setUnregisterWake(int result, int error) {
     channel().setUnregisterWake(result, error);
 }
 
+void setRecordLimit(size_t limit) {
+    channel().setRecordLimit(limit);
+}
+
+size_t callCount(Call call) {
+    return channel().callCount(call);
+}
+
 std::vector<RegistrationRecord> registrations() {
     return channel().registrations();
 }
@@ -92,6 +100,10 @@ std::vector<std::string> violations() {
 
 std::vector<std::string> takeViolations() {
     return channel().takeViolations();
+}
+
+void clearRecords() {
+    channel().clearRecords();
 }
 
 void reset() {

@@ -62,8 +62,9 @@ struct Reply {
 using Ticket = uint64_t;
 
 // Queues a request of |length| (at most kMaxRequestSize) bytes for the listener registered under
-// |listenerId| and returns at once. Requests to one listener are received in submission order.
-// A request shorter than the receive buffer arrives followed by zeros; a longer one is cut to it.
+// |listenerId| and returns at once; |request| may be null when |length| is 0. Requests to one
+// listener are received in submission order. A request shorter than the receive buffer (an
+// empty one too) arrives followed by zeros; a longer one is cut to it.
 Ticket submit(uint32_t listenerId, const void* request, size_t length);
 
 // Waits up to |timeout| for the outcome of |ticket|. Each ticket is awaited exactly once.
@@ -76,14 +77,15 @@ Reply sendRequest(uint32_t listenerId, const void* request, size_t length,
 // ---- Sync points: return true when the condition holds, false if the timeout passed ----
 
 // A receive on the listener registered under |listenerId| is blocked waiting for a request, and
-// at least |receivesMade| receives have been made under that id since the last reset.
+// at least |receivesMade| receives have been made under that id since the records were last
+// cleared (by reset() or clearRecords()).
 bool waitForReceivePending(uint32_t listenerId, std::chrono::milliseconds timeout,
                            size_t receivesMade = 1);
 
 enum class Call { Registration, Receive, Send, Unregistration };
 
-// At least |count| calls of the kind have been recorded since the last reset (see the records
-// below; a receive counts from the moment it is entered).
+// At least |count| calls of the kind have been made since the records were last cleared, as
+// callCount() counts them (a receive counts from the moment it is entered).
 bool waitForCalls(Call call, size_t count, std::chrono::milliseconds timeout);
 
 // ---- Scripted results: queues, one entry consumed by each call that keeps the contract ----
@@ -102,7 +104,21 @@ void scriptUnregistrationFailure(int result);
 // default. A setting, not a queue.
 void setUnregisterWake(int result, int error);
 
-// ---- Records of the calls that kept the contract, in call order, since the last reset ----
+// ---- Records of the calls that kept the contract, in call order ----
+//
+// Every such call is counted. Its full record is kept only for the first recordLimit calls of
+// its kind, so that a long run's memory is the listener's, not the records'. Counts and records
+// run from the last reset() or clearRecords().
+
+// How many records of each kind are kept until a test sets another limit.
+constexpr size_t kDefaultRecordLimit = 1024;
+
+// Keeps the records of the first |limit| calls of each kind from now on (SIZE_MAX: all of
+// them); records already kept stay. reset() restores kDefaultRecordLimit.
+void setRecordLimit(size_t limit);
+
+// The calls of the kind made, recorded or not.
+size_t callCount(Call call);
 
 struct RegistrationRecord {
     uint32_t listenerId;
@@ -134,6 +150,11 @@ std::vector<ReceiveRecord> receives();
 std::vector<SendRecord> sends();
 std::vector<UnregistrationRecord> unregistrations();
 
+// Forgets every record and count and releases their memory. Registrations, queued and received
+// requests, pending receives, scripts, settings and violations stay as they are; a receive
+// pending now completes no record.
+void clearRecords();
+
 // True while a listener is registered under |listenerId|.
 bool isRegistered(uint32_t listenerId);
 
@@ -151,11 +172,12 @@ std::vector<std::string> takeViolations();
 
 // ---- Test isolation ----
 
-// Returns the channel to its initial state: records, violations and scripts are cleared and the
-// unregister wake is restored. Live registrations are dropped as if unregistered: a receive
-// blocked on one returns -1 with errno ECANCELED, queued and received requests come out
-// Unanswered (waiters in await() wake at once), and later calls with such a handle are
-// violations. Tickets already issued stay valid for one await().
+// Returns the channel to its initial state: records and counts (as by clearRecords()),
+// violations and scripts are cleared, and the unregister wake and the record limit are
+// restored. Live registrations are dropped as if unregistered: a receive blocked on one returns
+// -1 with errno ECANCELED, queued and received requests come out Unanswered (waiters in await()
+// wake at once), and later calls with such a handle are violations. Tickets already issued stay
+// valid for one await(). To clear the records alone, use clearRecords().
 void reset();
 
 }  // namespace ravlink_host

@@ -14,6 +14,14 @@ namespace {
 constexpr uintptr_t kHandleBase = 0xdead0000;
 constexpr uintptr_t kHandleStride = 0x10;
 
+// Why a handle is gone is kept for the most recent ones only; an older one is still known by
+// its place among the tokens issued.
+constexpr size_t kRetiredReasonsKept = 256;
+
+size_t slot(Call call) {
+    return static_cast<size_t>(call);
+}
+
 [[noreturn]] __attribute__((format(printf, 1, 2))) void misuse(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -56,8 +64,13 @@ std::shared_ptr<SimulatedChannel::Registration> SimulatedChannel::liveRegistrati
     auto live = mByHandle.find(handle);
     if (live != mByHandle.end()) return live->second;
     auto retired = mRetired.find(handle);
+    const uintptr_t token = reinterpret_cast<uintptr_t>(handle);
     if (retired != mRetired.end()) {
         violation(error, EBADF, "%s: handle %p %s", call, handle, retired->second.c_str());
+    } else if (token > kHandleBase && token <= kHandleBase + mNextHandle * kHandleStride &&
+               (token - kHandleBase) % kHandleStride == 0) {
+        violation(error, EBADF, "%s: handle %p was unregistered or dropped by a reset", call,
+                  handle);
     } else {
         violation(error, EBADF, "%s: handle %p was never registered", call, handle);
     }
@@ -85,14 +98,22 @@ void SimulatedChannel::drop(Registration& registration, const char* why, int wak
     char reason[96];
     snprintf(reason, sizeof(reason), "of listener %u %s", registration.listenerId, why);
     mRetired[registration.handle] = reason;
+    // Tokens grow, so the first entry is the oldest.
+    if (mRetired.size() > kRetiredReasonsKept) mRetired.erase(mRetired.begin());
     mById.erase(registration.listenerId);
     mByHandle.erase(registration.handle);  // may release |registration|'s last map reference
     mChanged.notify_all();
 }
 
 size_t SimulatedChannel::receivesUnder(uint32_t listenerId) const {
-    return std::count_if(mReceives.begin(), mReceives.end(),
-                         [&](const ReceiveRecord& r) { return r.listenerId == listenerId; });
+    auto it = mReceivesById.find(listenerId);
+    return it == mReceivesById.end() ? 0 : it->second;
+}
+
+template <typename Record>
+void SimulatedChannel::record(Call call, std::vector<Record>& records, Record entry) {
+    ++mCounts[slot(call)];
+    if (records.size() < mRecordLimit) records.push_back(std::move(entry));
 }
 
 int SimulatedChannel::registerListener(Ravlink_listener_handle* handle, uint32_t listenerId,
@@ -110,7 +131,7 @@ int SimulatedChannel::registerListener(Ravlink_listener_handle* handle, uint32_t
         result = mRegistrationScript.front();
         mRegistrationScript.pop_front();
     }
-    mRegistrations.push_back({listenerId, sbLength, flags, result});
+    record(Call::Registration, mRegistrations, {listenerId, sbLength, flags, result});
     mChanged.notify_all();
     if (result == -1 || result == -2) {
         *error = result == -2 ? EEXIST : EIO;
@@ -160,15 +181,24 @@ int SimulatedChannel::receive(Ravlink_listener_handle handle, void* buf, uint32_
         complete(registration->received, Outcome::Unanswered);
         registration->received = 0;
     }
-    const size_t record = mReceives.size();
+    // The record, if one is kept, is completed when the receive returns, unless the records
+    // were cleared meanwhile.
+    const size_t kept = mReceives.size() < mRecordLimit ? mReceives.size() : kNoRecord;
     const uint64_t generation = mGeneration;
-    mReceives.push_back({id, true, 0, 0});
+    ++mCounts[slot(Call::Receive)];
+    ++mReceivesById[id];
+    if (kept != kNoRecord) mReceives.push_back({id, true, 0, 0});
     mChanged.notify_all();
+    auto finishRecord = [&](int result, int errorNumber) {
+        if (kept != kNoRecord && generation == mGeneration) {
+            mReceives[kept] = {id, false, result, errorNumber};
+        }
+    };
 
     if (!mReceiveScript.empty()) {
         const auto [result, errorNumber] = mReceiveScript.front();
         mReceiveScript.pop_front();
-        mReceives[record] = {id, false, result, errorNumber};
+        finishRecord(result, errorNumber);
         *error = errorNumber;
         return result;
     }
@@ -184,13 +214,14 @@ int SimulatedChannel::receive(Ravlink_listener_handle handle, void* buf, uint32_
         registration->queued.pop_front();
         const std::vector<uint8_t>& request = mTickets.at(ticket).request;
         const size_t copied = std::min<size_t>(request.size(), len);
-        memcpy(buf, request.data(), copied);
+        // An empty request has no bytes to copy from (its data() may be null).
+        if (copied != 0) memcpy(buf, request.data(), copied);
         memset(static_cast<uint8_t*>(buf) + copied, 0, len - copied);
         registration->received = ticket;
         result = 0;
         errorNumber = 0;
     }
-    if (generation == mGeneration) mReceives[record] = {id, false, result, errorNumber};
+    finishRecord(result, errorNumber);
     mChanged.notify_all();
     *error = errorNumber;
     return result;
@@ -226,7 +257,7 @@ int SimulatedChannel::send(Ravlink_listener_handle handle, const void* buf, uint
         complete(registration->received, Outcome::Answered, response);
         registration->received = 0;
     }
-    mSends.push_back({id, std::move(response), result});
+    record(Call::Send, mSends, {id, std::move(response), result});
     mChanged.notify_all();
     return result;
 }
@@ -244,7 +275,7 @@ int SimulatedChannel::unregister(Ravlink_listener_handle handle, int* error) {
     } else {
         drop(*registration, "was unregistered", mWakeResult, mWakeError);
     }
-    mUnregistrations.push_back({registration->listenerId, result});
+    record(Call::Unregistration, mUnregistrations, {registration->listenerId, result});
     mChanged.notify_all();
     return result;
 }
@@ -257,8 +288,10 @@ Ticket SimulatedChannel::submit(uint32_t listenerId, const void* request, size_t
     Lock lock(mLock);
     const Ticket ticket = mNextTicket++;
     PendingTicket& pending = mTickets[ticket];
-    const uint8_t* bytes = static_cast<const uint8_t*>(request);
-    pending.request.assign(bytes, bytes + length);
+    if (length != 0) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(request);
+        pending.request.assign(bytes, bytes + length);
+    }
     auto registration = mById.find(listenerId);
     if (registration == mById.end()) {
         pending.done = true;
@@ -307,19 +340,7 @@ bool SimulatedChannel::waitForReceivePending(uint32_t listenerId,
 bool SimulatedChannel::waitForCalls(Call call, size_t count, std::chrono::milliseconds timeout) {
     const Deadline deadline = deadlineAfter(timeout);
     Lock lock(mLock);
-    return mChanged.wait_until(lock, deadline, [&] {
-        switch (call) {
-            case Call::Registration:
-                return mRegistrations.size() >= count;
-            case Call::Receive:
-                return mReceives.size() >= count;
-            case Call::Send:
-                return mSends.size() >= count;
-            case Call::Unregistration:
-                return mUnregistrations.size() >= count;
-        }
-        return false;
-    });
+    return mChanged.wait_until(lock, deadline, [&] { return mCounts[slot(call)] >= count; });
 }
 
 void SimulatedChannel::scriptRegistration(int result) {
@@ -350,6 +371,16 @@ void SimulatedChannel::setUnregisterWake(int result, int error) {
     Lock lock(mLock);
     mWakeResult = result;
     mWakeError = error;
+}
+
+void SimulatedChannel::setRecordLimit(size_t limit) {
+    Lock lock(mLock);
+    mRecordLimit = limit;
+}
+
+size_t SimulatedChannel::callCount(Call call) {
+    Lock lock(mLock);
+    return mCounts[slot(call)];
 }
 
 std::vector<RegistrationRecord> SimulatedChannel::registrations() {
@@ -396,19 +427,33 @@ void SimulatedChannel::reset() {
     for (const auto& registration : live) {
         drop(*registration, "was dropped by a reset of the channel", -1, ECANCELED);
     }
-    ++mGeneration;
+    clearRecordsLocked();
+    mRecordLimit = kDefaultRecordLimit;
     mRegistrationScript.clear();
     mReceiveScript.clear();
     mSendScript.clear();
     mUnregistrationScript.clear();
     mWakeResult = -1;
     mWakeError = ECANCELED;
-    mRegistrations.clear();
-    mReceives.clear();
-    mSends.clear();
-    mUnregistrations.clear();
-    mViolations.clear();
+    std::vector<std::string>().swap(mViolations);
     mChanged.notify_all();
+}
+
+void SimulatedChannel::clearRecords() {
+    Lock lock(mLock);
+    clearRecordsLocked();
+    mChanged.notify_all();
+}
+
+void SimulatedChannel::clearRecordsLocked() {
+    ++mGeneration;
+    for (size_t& count : mCounts) count = 0;
+    mReceivesById.clear();
+    // Swapped with empty vectors rather than cleared, so that their memory goes too.
+    std::vector<RegistrationRecord>().swap(mRegistrations);
+    std::vector<ReceiveRecord>().swap(mReceives);
+    std::vector<SendRecord>().swap(mSends);
+    std::vector<UnregistrationRecord>().swap(mUnregistrations);
 }
 
 }  // namespace ravlink_host

@@ -43,6 +43,8 @@ public:
     void scriptUnregistrationFailure(int result);
     void setUnregisterWake(int result, int error);
 
+    void setRecordLimit(size_t limit);
+    size_t callCount(Call call);
     std::vector<RegistrationRecord> registrations();
     std::vector<ReceiveRecord> receives();
     std::vector<SendRecord> sends();
@@ -50,6 +52,7 @@ public:
     bool isRegistered(uint32_t listenerId);
     std::vector<std::string> violations();
     std::vector<std::string> takeViolations();
+    void clearRecords();
     void reset();
 
 private:
@@ -91,10 +94,16 @@ private:
     // Ends a registration: its tickets come out Unanswered and a pending receive wakes.
     void drop(Registration& registration, const char* why, int wakeResult, int wakeError);
     size_t receivesUnder(uint32_t listenerId) const;
+    // Counts a call and keeps its record while the kind has fewer than mRecordLimit.
+    template <typename Record>
+    void record(Call call, std::vector<Record>& records, Record entry);
+    void clearRecordsLocked();
+
+    static constexpr size_t kNoRecord = static_cast<size_t>(-1);
 
     std::mutex mLock;
     std::condition_variable mChanged;
-    uint64_t mGeneration = 0;  // bumped by reset(), so woken calls do not touch new records
+    uint64_t mGeneration = 0;  // bumped when records are cleared, so woken calls leave new ones
     uintptr_t mNextHandle = 0;
     Ticket mNextTicket = 1;
 
@@ -110,6 +119,9 @@ private:
     int mWakeResult = -1;
     int mWakeError = ECANCELED;
 
+    size_t mRecordLimit = kDefaultRecordLimit;
+    size_t mCounts[4] = {};  // by Call
+    std::map<uint32_t, size_t> mReceivesById;
     std::vector<RegistrationRecord> mRegistrations;
     std::vector<ReceiveRecord> mReceives;
     std::vector<SendRecord> mSends;

@@ -221,6 +221,17 @@ TEST(SampleAppInfoService, RecordsEveryCallWithTheSizesItWasAskedFor) {
     EXPECT_EQ(calls[1].certificateSize, 1u);
 }
 
+TEST(SampleAppInfoService, CountsEveryCallButLogsOnlyTheFirstOnes) {
+    sp<SampleAppInfoService> service = new SampleAppInfoService;
+    const size_t total = SampleAppInfoService::kCallLogLimit + 3;
+    for (size_t i = 0; i < total; ++i) ask(service, static_cast<int32_t>(10000 + i));
+    EXPECT_EQ(service->callCount(), total);
+    const std::vector<SampleAppInfoService::Call> calls = service->calls();
+    ASSERT_EQ(calls.size(), SampleAppInfoService::kCallLogLimit);
+    EXPECT_EQ(calls.front().uid, 10000);
+    EXPECT_EQ(calls.back().uid, static_cast<int32_t>(10000 + calls.size() - 1));
+}
+
 TEST(SampleAppInfoService, HeldCallsWaitInsideTheServiceUntilReleased) {
     sp<SampleAppInfoService> service = new SampleAppInfoService(
             AppInfoTable{{10000, entry({"com.example.app"}, {1})}});

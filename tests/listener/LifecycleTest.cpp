@@ -274,6 +274,8 @@ TEST_F(LifecycleTest, StopWaitsForTheRequestInFlightAndAnswersIt) {
                                                            digestBytes(0)))),
               reply.response);
     EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
+    // Handling when stopping began, the thread did not commit to another receive.
+    EXPECT_EQ(1u, ravlink_host::callCount(ravlink_host::Call::Receive));
 }
 
 // Stopping while a request is in flight and more are queued, many times over: the one being

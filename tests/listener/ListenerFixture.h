@@ -57,9 +57,9 @@ protected:
 
     // Constructs and starts the listener under kListenerId, expecting success.
     void startListener();
-    // Destroys the listener once its thread waits in a receive. The channel cannot tell a
-    // receive about to be made from a pending one, so a test that stops at an arbitrary moment
-    // could meet the one gap the stop handshake leaves (see listener/StopHandshake.h).
+    // Destroys the listener once its thread waits in a receive, so that no test leans on the
+    // grace period that covers a receive committed to but not yet entered (see
+    // UIDLookupListener::Impl::StopHandshake).
     void stopListener();
     // Sends one request and waits for its outcome.
     ravlink_host::Reply send(uint32_t cmdId, uint32_t uid);

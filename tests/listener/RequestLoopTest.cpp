@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <pthread.h>
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 
 #include "ListenerFixture.h"
@@ -87,6 +89,38 @@ TEST_F(RequestLoopTest, FailedReceiveEndsTheLoopAfterOneErrorLine) {
     };
     EXPECT_EQ(expected, lines());
     EXPECT_EQ(2u, ravlink_host::receives().size());  // no receive after the failure
+}
+
+// The unregistration wakes the pending receive with EINTR: the loop logs its restart line and
+// ends without another receive, and the thread makes no call on the handle.
+TEST_F(RequestLoopTest, ReceiveInterruptedByTheUnregistrationEndsTheLoopWithoutAnotherCall) {
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait));
+    ravlink_host::setUnregisterWake(-1, EINTR);
+    clearLog();
+    mListener.reset();
+
+    const std::vector<LogLine> stopLines{
+            debugLine("stop"),
+            debugLine("unregistering morrowgate listener to Ravlink is done!"),
+            debugLine("begin to call pthread_join!"),
+    };
+    std::vector<LogLine> threadLines;
+    for (const LogLine& line : lines()) {
+        if (std::find(stopLines.begin(), stopLines.end(), line) == stopLines.end()) {
+            threadLines.push_back(line);
+        }
+    }
+    EXPECT_EQ((std::vector<LogLine>{
+                      debugLine(" Ravlink_rcv_req got restartsys, resending the request\n"),
+                      debugLine("Exiting UIDLookupListener::dispatch")}),
+              threadLines);
+    EXPECT_EQ(1u, ravlink_host::callCount(Call::Receive));
+    EXPECT_EQ(0u, ravlink_host::callCount(Call::Send));
+    EXPECT_EQ(1u, ravlink_host::callCount(Call::Unregistration));
+    const std::vector<ravlink_host::ReceiveRecord> receives = ravlink_host::receives();
+    ASSERT_EQ(1u, receives.size());
+    EXPECT_EQ(EINTR, receives[0].error);
+    // Any call on the unregistered handle would have been a violation, which the fixture reports.
 }
 
 // A stopped flag at thread start ends the loop before any receive.

@@ -73,6 +73,21 @@ TEST_F(ChannelRoundTripTest, ShortRequestArrivesFollowedByZeros) {
     EXPECT_EQ(Outcome::Answered, ravlink_host::await(ticket, kGuard).outcome);
 }
 
+// An empty request, with or without a buffer behind it, arrives as a buffer of zeros.
+TEST_F(ChannelRoundTripTest, EmptyRequestArrivesAsZeros) {
+    static const uint8_t kUnused[1] = {0x77};
+    for (const void* bytes : {static_cast<const void*>(nullptr),
+                              static_cast<const void*>(kUnused)}) {
+        SCOPED_TRACE(bytes == nullptr ? "null request" : "request pointer with length 0");
+        const Ticket ticket = ravlink_host::submit(kListenerId, bytes, 0);
+        const Received received = receiveOnce(mHandle);
+        ASSERT_EQ(0, received.result);
+        EXPECT_EQ(Bytes(kBufferSize, 0), received.bytes);
+        EXPECT_EQ(0, sendBytes(mHandle, answerTo(received.bytes)));
+        EXPECT_EQ(Outcome::Answered, ravlink_host::await(ticket, kGuard).outcome);
+    }
+}
+
 TEST_F(ChannelRoundTripTest, ConcurrentSecureWorldThreadsEachGetTheAnswerToTheirOwnRequest) {
     startEchoListener();
     constexpr int kSenders = 8;

@@ -90,6 +90,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   });
                               },
                               EBADF, "of listener 4242 was unregistered"},
+                ViolationCase{"ReceiveOnAHandleRetiredLongAgo",
+                              [](Ravlink_listener_handle live) {
+                                  // Enough later lives that its own reason is no longer kept.
+                                  EXPECT_EQ(0, Ravlink_unregister_listener(live));
+                                  for (int i = 0; i < 300; ++i) {
+                                      Ravlink_listener_handle later = nullptr;
+                                      EXPECT_EQ(0, Ravlink_register_listener(
+                                                           &later, kListenerId, kBufferSize, 0));
+                                      EXPECT_EQ(0, Ravlink_unregister_listener(later));
+                                  }
+                                  return capture([live] {
+                                      return Ravlink_receive_req(live, gBuffer, kBufferSize);
+                                  });
+                              },
+                              EBADF, "was unregistered or dropped by a reset"},
                 ViolationCase{"SendAfterUnregistration",
                               [](Ravlink_listener_handle live) {
                                   receiveARequest(live);

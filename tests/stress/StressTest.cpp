@@ -99,7 +99,7 @@ TEST_F(StressTest, StartStopCyclesWithSendersThroughoutLoseNoAnswer) {
     EXPECT_EQ(0u, tally.wrong.load());
     EXPECT_GE(tally.answered.load(), static_cast<size_t>(kCycles));  // one in flight per life
     // Each send the channel recorded answered exactly one request the senders saw answered.
-    EXPECT_EQ(ravlink_host::sends().size(), tally.answered.load());
+    EXPECT_EQ(ravlink_host::callCount(ravlink_host::Call::Send), tally.answered.load());
     RecordProperty("answered", static_cast<int>(tally.answered.load()));
     RecordProperty("unanswered", static_cast<int>(tally.unanswered.load()));
 }
@@ -209,8 +209,8 @@ TEST_F(StressTest, FailedUnregistrationAtDestructionKeepsServing) {
         EXPECT_EQ(answerFor(uid), reply.response);
     }
     // Drop the orphaned registration once its thread waits in a receive, and let it end.
-    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait,
-                                                    ravlink_host::sends().size() + 1));
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(
+            kListenerId, kWait, ravlink_host::callCount(ravlink_host::Call::Send) + 1));
     clearLog();
     ravlink_host::reset();  // the orphaned listener's thread ends; its Impl stays alive
     EXPECT_TRUE(mLog.waitForText("Exiting UIDLookupListener::dispatch", kWait));
