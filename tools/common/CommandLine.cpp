@@ -80,8 +80,8 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
             const bool longForm = std::string(current).compare(0, 2, "--") == 0;
             if (spec == nullptr) {
                 *error = longForm ? unknownLongOption(specs, current)
-                                  : "unknown option \"-" + std::string(1, static_cast<char>(optopt)) +
-                                            "\"";
+                                  : "unknown option \"-" +
+                                            std::string(1, static_cast<char>(optopt)) + "\"";
             } else if (spec->takesValue) {
                 *error = (longForm ? longName(*spec) : "-" + std::string(1, spec->shortName)) +
                          " needs a value";

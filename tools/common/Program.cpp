@@ -25,8 +25,8 @@ void reportBrokenPipes() {
 
 std::string versionText(const char* program) {
     return std::string(program) + " " MORROWGATE_VERSION "\n" +
-           "libMorrowgate_listener " MORROWGATE_VERSION "\n" +
-           "namespace " + uuidText(UID_NAMESPACE) + "\n";
+           "libMorrowgate_listener " MORROWGATE_VERSION "\n" + "namespace " +
+           uuidText(UID_NAMESPACE) + "\n";
 }
 
 bool writeStandardOutput(const char* program, const std::string& text) {

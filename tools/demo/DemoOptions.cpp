@@ -35,10 +35,8 @@ namespace {
 enum Option { kVerbose, kUid, kTable, kHelp, kVersion };
 
 const std::vector<tools::OptionSpec> kOptions = {
-        {"verbose", 'v', false, kVerbose},
-        {"uid", 0, true, kUid},
-        {"table", 0, true, kTable},
-        {"help", 'h', false, kHelp},
+        {"verbose", 'v', false, kVerbose}, {"uid", 0, true, kUid},
+        {"table", 0, true, kTable},        {"help", 'h', false, kHelp},
         {"version", 0, false, kVersion},
 };
 

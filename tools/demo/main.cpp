@@ -41,8 +41,7 @@ int badArguments(const std::string& message) {
 }
 
 int setupFailed(const std::string& message) {
-    fprintf(stderr, "%s: %s (run with -v to see the library's log)\n", kProgram,
-            message.c_str());
+    fprintf(stderr, "%s: %s (run with -v to see the library's log)\n", kProgram, message.c_str());
     return kNotAsExpected;
 }
 
@@ -84,7 +83,7 @@ void printHeader(const demo::DemoOptions& options, const sample::AppInfoTable& t
     printf("  secure channel    host libRavlinkAPI, listener id 0x%X; this program plays the "
            "secure world\n",
            kListenerId);
-    const std::string source = options.tablePath.empty() ? "built-in table"
+    const std::string source = options.tablePath.empty()  ? "built-in table"
                                : options.tablePath == "-" ? "table from standard input"
                                                           : "table " + options.tablePath;
     printf("  app-info service  sample service, %s (%s)\n", source.c_str(),

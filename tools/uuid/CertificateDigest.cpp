@@ -12,6 +12,7 @@
 #include <openssl/x509.h>
 
 #include "ReadInput.h"
+#include "Wording.h"
 
 namespace morrowgate::tools {
 namespace {
@@ -76,8 +77,9 @@ bool checkDer(const std::string& path, const std::vector<uint8_t>& der, std::str
         return false;
     }
     if (cursor != der.data() + der.size()) {
-        *error = "--cert: " + path + " has " + std::to_string(der.data() + der.size() - cursor) +
-                 " bytes after the DER certificate";
+        *error = "--cert: " + path + " has " +
+                 counted(static_cast<size_t>(der.data() + der.size() - cursor), "byte") +
+                 " after the DER certificate";
         return false;
     }
     return true;

@@ -20,8 +20,7 @@ Labelled stripLabel(const std::string& text) {
     // openssl: "<hash> Fingerprint=<pairs>", the hash named in either case.
     static const std::string kFingerprint = " Fingerprint=";
     const size_t fingerprint = text.find(kFingerprint);
-    if (fingerprint != std::string::npos && fingerprint > 0 &&
-        text.find(' ') == fingerprint) {
+    if (fingerprint != std::string::npos && fingerprint > 0 && text.find(' ') == fingerprint) {
         return {text.substr(fingerprint + kFingerprint.size()), false};
     }
     // apksigner: "Signer #<n> certificate <hash> digest: <hex>", or "... public key ...".
@@ -71,8 +70,9 @@ bool parseCertificateDigest(const std::string& text, CertificateDigest* digest,
     const std::string shown = "--cert-digest: \"" + text + "\"";
     const Labelled labelled = stripLabel(text);
     if (labelled.publicKey) {
-        *error = shown + " is the digest of the public key; the listener uses the digest of the "
-                         "certificate (the line \"Signer #1 certificate SHA-1 digest: ...\")";
+        *error = shown +
+                 " is the digest of the public key; the listener uses the digest of the "
+                 "certificate (the line \"Signer #1 certificate SHA-1 digest: ...\")";
         return false;
     }
     const std::string hex = withoutColons(labelled.value);

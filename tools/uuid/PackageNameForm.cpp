@@ -31,8 +31,9 @@ std::string segmentProblem(const std::string& segment) {
     for (size_t i = 1; i < segment.size(); ++i) {
         if (!isNameCharacter(segment[i])) {
             return "has the segment " + quoted(segment) + ", which holds " +
-                   quoted(characterAt(segment, i)) + ": only letters, digits and underscores "
-                                                     "may follow its first letter";
+                   quoted(characterAt(segment, i)) +
+                   ": only letters, digits and underscores "
+                   "may follow its first letter";
         }
     }
     return "";
@@ -44,7 +45,8 @@ std::string packageNameProblem(const std::string& name) {
     static const std::string kListPrefix = "package:";
     if (name.compare(0, kListPrefix.size(), kListPrefix) == 0) {
         return "starts with \"package:\", which `pm list packages` prints before each name: "
-               "give " + quoted(name.substr(kListPrefix.size())) + " alone";
+               "give " +
+               quoted(name.substr(kListPrefix.size())) + " alone";
     }
     if (name.find('.') == std::string::npos) {
         return name.empty() ? "is empty"

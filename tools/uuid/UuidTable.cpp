@@ -17,7 +17,7 @@ std::string refusal(const TableLine& line, const NameResult& built) {
     switch (built.fault) {
         case NameFault::CertificateSize:
             return "uid " + std::to_string(line.uid) + ": the certificate digest is " +
-                   std::to_string(built.length) + " bytes, and the listener refuses any but " +
+                   counted(built.length, "byte") + ", and the listener refuses any but " +
                    std::to_string(kCertificateDigestSize);
         case NameFault::PackageStringLength:
             return "uid " + std::to_string(line.uid) + ": the package names total " +
@@ -72,8 +72,8 @@ TableRun runTable(const std::string& label, const std::string& text, const TEEC_
                 break;
             case UidKind::Application: {
                 std::string name;
-                const NameResult built = applicationName(
-                        line.packageNames, line.certificate.data(), line.certificate.size(), &name);
+                const NameResult built = applicationName(line.packageNames, line.certificate.data(),
+                                                         line.certificate.size(), &name);
                 if (built.fault != NameFault::None) {
                     run.diagnostics.push_back(at(line.line) + refusal(line, built));
                     ++run.badLines;
@@ -93,8 +93,8 @@ TableRun runTable(const std::string& label, const std::string& text, const TEEC_
             }
         }
         const DerivedIdentity derived = deriveIdentity(nameSpace, identity);
-        run.output += json ? jsonOutput(nameSpace, identity, derived)
-                           : tableOutput(line.uid, derived);
+        run.output +=
+                json ? jsonOutput(nameSpace, identity, derived) : tableOutput(line.uid, derived);
     }
     faultsBefore(SIZE_MAX);
     return run;

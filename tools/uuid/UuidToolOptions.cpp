@@ -1,6 +1,9 @@
 #include "UuidToolOptions.h"
 
 #include <stdlib.h>
+#include <string.h>
+
+#include <utility>
 
 #include "CommandLine.h"
 #include "DigestText.h"
@@ -63,8 +66,7 @@ bool parseUid(const std::string& text, uint32_t* uid, std::string* error) {
         case UidKind::Refused:
             break;
     }
-    *error = "--uid: " + text + " is refused by the listener: uids of " +
-             number(kFirstRefusedUid) +
+    *error = "--uid: " + text + " is refused by the listener: uids of " + number(kFirstRefusedUid) +
              " and above (secondary users, work profiles, isolated processes) are answered "
              "TEEC_ERROR_BAD_PARAMETERS, with no UUID";
     return false;
@@ -101,8 +103,9 @@ bool checkApplication(const std::vector<std::string>& packages, std::string* err
     }
     const size_t length = packageStringLength(packages);
     if (!isAcceptedPackageStringLength(length)) {
-        *error = "the package names total " + number(length) + " bytes; the listener answers only " +
-                 packageLengthRange() + " bytes (joined with no separator)";
+        *error = "the package names total " + number(length) +
+                 " bytes; the listener answers only " + packageLengthRange() +
+                 " bytes (joined with no separator)";
         return false;
     }
     return true;
@@ -216,57 +219,70 @@ bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* op
 }
 
 std::string uuidToolUsage() {
-    const std::string digestDigits = number(2 * kCertificateDigestSize);
-    return "Usage: morrowgate-uuid [--namespace UUID] [--json] --uid N\n"
-           "       morrowgate-uuid [--namespace UUID] [--json] --package NAME [--package NAME]...\n"
-           "                       (--cert-digest DIGEST | --cert FILE)\n"
-           "       morrowgate-uuid [--namespace UUID] [--json] --table FILE\n"
-           "       morrowgate-uuid --help | --version\n"
-           "\n"
-           "Prints the UUID that libMorrowgate_listener answers the secure world for an identity.\n"
-           "\n"
-           "  --uid N               a system uid, " + systemRange() +
-           "; the name hashed is its decimal digits\n"
-           "  --package NAME        a package of the application, in the order the client-app-info\n"
-           "                        service lists them; repeat it for a shared uid. The names are\n"
-           "                        joined with no separator and must total " +
-           packageLengthRange() + " bytes of UTF-8\n"
-           "  --cert-digest DIGEST  SHA-1 digest of the signing certificate: " + digestDigits +
-           " hex digits,\n"
-           "                        or the pairs or the whole line that\n"
-           "                          openssl x509 -noout -fingerprint -sha1\n"
-           "                        (\"SHA1 Fingerprint=AB:CD:...\") or\n"
-           "                          apksigner verify --print-certs\n"
-           "                        (\"Signer #1 certificate SHA-1 digest: ...\") prints\n"
-           "  --cert FILE           the signing certificate itself, X.509 in PEM or DER, '-' for\n"
-           "                        standard input; its digest is SHA-1 over the DER bytes\n"
-           "  --table FILE          many identities, '-' for standard input; one app per line:\n"
-           "                          <uid> <digest hex or -> <package>[,<package>...]\n"
-           "                        ('#' starts a comment), as the demo's --table takes it.\n"
-           "                        Prints \"<uid> <UUID>\" for each line, in file order: for a\n"
-           "                        system uid the UUID of its decimal digits, for an application\n"
-           "                        uid that of its packages and digest. A line the listener\n"
-           "                        would refuse is reported as FILE:LINE, and then nothing is\n"
-           "                        printed at all\n"
-           "  --namespace UUID      derive under this namespace instead of the build's\n"
-           "  --json                print JSON: one object per identity, one a line, with uuid,\n"
-           "                        wire_bytes (the 16 bytes as sent), namespace, kind, the\n"
-           "                        identity and the name hashed\n"
-           "  -h, --help            print this help\n"
-           "  --version             print this program's version, the library's, and the\n"
-           "                        namespace it was built with\n"
-           "\n"
-           "Application uids (" + applicationRange() +
-           ") have no UUID of their own: give the app's packages and\n"
-           "certificate. uids of " + number(kFirstRefusedUid) +
-           " and above (secondary users, work profiles, isolated processes)\n"
-           "are refused by the listener. A package name that is not in Android's form is warned\n"
-           "about on stderr, and its UUID is printed all the same.\n"
-           "\n"
-           "Exit status:\n"
-           "  0  the UUIDs were printed (or the help, or the version)\n"
-           "  1  the output could not be written (a full disk, a closed pipe)\n"
-           "  2  bad arguments, an unusable certificate, or a bad table line\n";
+    std::string usage = R"(Usage: morrowgate-uuid [--namespace UUID] [--json] --uid N
+       morrowgate-uuid [--namespace UUID] [--json] --package NAME...
+                       (--cert-digest DIGEST | --cert FILE)
+       morrowgate-uuid [--namespace UUID] [--json] --table FILE
+       morrowgate-uuid --help | --version
+
+Prints the UUID that libMorrowgate_listener answers the secure world for an
+identity.
+
+  --uid N               a system uid, {system}; the name hashed is its
+                        decimal digits
+  --package NAME        a package of the application, in the order the
+                        client-app-info service lists them; repeat it for a
+                        shared uid. The names are joined with no separator
+                        and must total {lengths} bytes of UTF-8
+  --cert-digest DIGEST  the SHA-1 digest of the signing certificate: {digits}
+                        hex digits, alone or in colon-separated pairs, or the
+                        whole line that either of these prints for it:
+                          openssl x509 -noout -fingerprint -sha1
+                          apksigner verify --print-certs
+  --cert FILE           the signing certificate, X.509 in PEM or DER ('-' for
+                        standard input); its digest is SHA-1 over the DER
+                        bytes
+  --table FILE          many identities ('-' for standard input), one app a
+                        line, as the demo's --table takes them:
+                          <uid> <digest hex or -> <package>[,<package>...]
+                        ('#' starts a comment). Prints "<uid> <UUID>" for
+                        each line, in file order: a system uid's UUID is that
+                        of its decimal digits, an application uid's that of
+                        its packages and digest. Lines the listener would
+                        refuse are reported as FILE:LINE, and then nothing is
+                        printed at all
+  --namespace UUID      derive under this namespace instead of the build's
+  --json                print JSON, one object a line: uuid, wire_bytes (the
+                        16 bytes as sent), namespace, kind, the identity and
+                        the name hashed
+  -h, --help            print this help
+  --version             print the versions of this program and the library,
+                        and the namespace it was built with
+
+Application uids ({apps}) have no UUID of their own: give the app's
+packages and certificate. uids of {refused} and above (secondary users, work
+profiles, isolated processes) are refused by the listener. A package name
+that is not in Android's form is warned about, and its UUID printed all the
+same.
+
+Exit status:
+  0  the UUIDs were printed (or the help, or the version)
+  1  the output could not be written (a full disk, a closed pipe)
+  2  bad arguments, an unusable certificate, or a bad table line
+)";
+    const std::pair<const char*, std::string> numbers[] = {
+            {"{system}", systemRange()},
+            {"{lengths}", packageLengthRange()},
+            {"{digits}", number(2 * kCertificateDigestSize)},
+            {"{apps}", applicationRange()},
+            {"{refused}", number(kFirstRefusedUid)},
+    };
+    for (const auto& [token, value] : numbers) {
+        for (size_t at = usage.find(token); at != std::string::npos; at = usage.find(token, at)) {
+            usage.replace(at, strlen(token), value);
+        }
+    }
+    return usage;
 }
 
 }  // namespace morrowgate::tools

@@ -14,7 +14,7 @@ namespace morrowgate::tools {
 // Whose UUID is wanted: a system uid, or an application's packages and certificate digest.
 struct Identity {
     bool system = false;
-    uint32_t uid = 0;     // a system uid; for an application, the table's uid if it has one
+    uint32_t uid = 0;  // a system uid; for an application, the table's uid if it has one
     bool haveUid = false;
     std::vector<std::string> packages;
     CertificateDigest digest{};
