@@ -111,10 +111,13 @@ def main(argv):
     parser.add_argument("--cert-digest", help="SHA-1 digest of the signing certificate")
     parser.add_argument("--namespace", default=UID_NAMESPACE,
                         help="derive under this namespace (default: %(default)s)")
-    parser.add_argument("--version", action="version",
-                        version="morrowgate-uuid.py %s\nnamespace %s"
-                        % (VERSION, UID_NAMESPACE.upper()))
+    parser.add_argument("--version", action="store_true",
+                        help="print the version and the namespace it derives under by default")
     args = parser.parse_args(argv)
+    if args.version:
+        print("morrowgate-uuid.py %s\nlibMorrowgate_listener %s\nnamespace %s"
+              % (VERSION, VERSION, UID_NAMESPACE.upper()))
+        return 0
     try:
         if args.uid is not None:
             if args.package or args.cert_digest is not None:
