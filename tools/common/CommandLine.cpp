@@ -9,34 +9,35 @@ namespace {
 // options.
 constexpr int kLongIdBase = 0x100;
 
-const OptionSpec* specWithShortName(const std::vector<OptionSpec>& specs, int c) {
-    for (const OptionSpec& spec : specs) {
-        if (spec.shortName != 0 && spec.shortName == c) return &spec;
+const OptionEntry* entryWithShortName(const std::vector<OptionEntry>& entries, int c) {
+    for (const OptionEntry& entry : entries) {
+        if (entry.shortName != 0 && entry.shortName == c) return &entry;
     }
     return nullptr;
 }
 
-const OptionSpec* specOf(const std::vector<OptionSpec>& specs, int reported) {
+const OptionEntry* entryOf(const std::vector<OptionEntry>& entries, int reported) {
     if (reported >= kLongIdBase) {
         const size_t index = static_cast<size_t>(reported - kLongIdBase);
-        return index < specs.size() ? &specs[index] : nullptr;
+        return index < entries.size() ? &entries[index] : nullptr;
     }
-    return specWithShortName(specs, reported);
+    return entryWithShortName(entries, reported);
 }
 
-std::string longName(const OptionSpec& spec) {
-    return std::string("--") + spec.name;
+std::string longName(const OptionEntry& entry) {
+    return std::string("--") + entry.name;
 }
 
 // getopt says only "unknown" for a long option that matches none or several; tell them apart.
-std::string unknownLongOption(const std::vector<OptionSpec>& specs, const std::string& argument) {
+std::string unknownLongOption(const std::vector<OptionEntry>& entries,
+                              const std::string& argument) {
     const std::string given = argument.substr(0, argument.find('='));
     const std::string prefix = given.substr(2);
     std::string candidates;
     size_t count = 0;
-    for (const OptionSpec& spec : specs) {
-        if (std::string(spec.name).compare(0, prefix.size(), prefix) == 0) {
-            candidates += (count++ == 0 ? "" : ", ") + longName(spec);
+    for (const OptionEntry& entry : entries) {
+        if (std::string(entry.name).compare(0, prefix.size(), prefix) == 0) {
+            candidates += (count++ == 0 ? "" : ", ") + longName(entry);
         }
     }
     if (count > 1 && !prefix.empty()) {
@@ -47,17 +48,17 @@ std::string unknownLongOption(const std::vector<OptionSpec>& specs, const std::s
 
 }  // namespace
 
-bool parseCommandLine(int argc, const char* const* argv, const std::vector<OptionSpec>& specs,
+bool parseCommandLine(int argc, const char* const* argv, const std::vector<OptionEntry>& entries,
                       CommandLine* commandLine, std::string* error) {
     std::string shortOptions = ":";  // ':' first: a missing value is told from an unknown option
     std::vector<option> longOptions;
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const OptionSpec& spec = specs[i];
-        if (spec.shortName != 0) {
-            shortOptions += spec.shortName;
-            if (spec.takesValue) shortOptions += ':';
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const OptionEntry& entry = entries[i];
+        if (entry.shortName != 0) {
+            shortOptions += entry.shortName;
+            if (entry.takesValue) shortOptions += ':';
         }
-        longOptions.push_back({spec.name, spec.takesValue ? required_argument : no_argument,
+        longOptions.push_back({entry.name, entry.takesValue ? required_argument : no_argument,
                                nullptr, kLongIdBase + static_cast<int>(i)});
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
@@ -76,28 +77,28 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
         if (c == -1) break;
         const char* current = arguments[optind - 1];
         if (c == ':' || c == '?') {
-            const OptionSpec* spec = specOf(specs, optopt);
+            const OptionEntry* entry = entryOf(entries, optopt);
             const bool longForm = std::string(current).compare(0, 2, "--") == 0;
-            if (spec == nullptr) {
-                *error = longForm ? unknownLongOption(specs, current)
+            if (entry == nullptr) {
+                *error = longForm ? unknownLongOption(entries, current)
                                   : "unknown option \"-" +
                                             std::string(1, static_cast<char>(optopt)) + "\"";
-            } else if (spec->takesValue) {
-                *error = (longForm ? longName(*spec) : "-" + std::string(1, spec->shortName)) +
+            } else if (entry->takesValue) {
+                *error = (longForm ? longName(*entry) : "-" + std::string(1, entry->shortName)) +
                          " needs a value";
             } else {
                 // glibc reports this as '?', bionic as ':'.
-                *error = longName(*spec) + " takes no value";
+                *error = longName(*entry) + " takes no value";
             }
             return false;
         }
-        const OptionSpec* spec = specOf(specs, c);
-        if (spec == nullptr) {
+        const OptionEntry* entry = entryOf(entries, c);
+        if (entry == nullptr) {
             *error = "unknown option \"" + std::string(current) + "\"";
             return false;
         }
-        parsed.options.push_back(
-                {spec->id, longName(*spec), spec->takesValue && optarg != nullptr ? optarg : ""});
+        parsed.options.push_back({entry->id, longName(*entry),
+                                  entry->takesValue && optarg != nullptr ? optarg : ""});
     }
     for (int i = optind; i < argc; ++i) parsed.operands.push_back(arguments[i]);
     *commandLine = std::move(parsed);

@@ -10,7 +10,7 @@
 
 namespace morrowgate::tools {
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;  // without the leading "--"
     char shortName;    // 0 for none
     bool takesValue;
@@ -28,10 +28,10 @@ struct CommandLine {
     std::vector<std::string> operands;  // the arguments that are no options, "--" not included
 };
 
-// Parses argv[1..argc-1] against |specs|. False, with a one-line *error, for an unknown or
+// Parses argv[1..argc-1] against |entries|. False, with a one-line *error, for an unknown or
 // ambiguous option, a missing value, or a value given to an option that takes none. argv itself
 // is not reordered.
-bool parseCommandLine(int argc, const char* const* argv, const std::vector<OptionSpec>& specs,
+bool parseCommandLine(int argc, const char* const* argv, const std::vector<OptionEntry>& entries,
                       CommandLine* commandLine, std::string* error);
 
 // The message for an argument that is no option, for programs that take no operands.

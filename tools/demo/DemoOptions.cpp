@@ -34,11 +34,15 @@ namespace {
 
 enum Option { kVerbose, kUid, kTable, kHelp, kVersion };
 
-const std::vector<tools::OptionSpec> kOptions = {
-        {"verbose", 'v', false, kVerbose}, {"uid", 0, true, kUid},
-        {"table", 0, true, kTable},        {"help", 'h', false, kHelp},
+// clang-format off
+const std::vector<tools::OptionEntry> kOptions = {
+        {"verbose", 'v', false, kVerbose},
+        {"uid", 0, true, kUid},
+        {"table", 0, true, kTable},
+        {"help", 'h', false, kHelp},
         {"version", 0, false, kVersion},
 };
+// clang-format on
 
 bool parseUid(const std::string& text, uint32_t* uid) {
     if (text.empty() || text.size() > 10) return false;

@@ -15,7 +15,7 @@ namespace {
 
 enum Option { kUid, kPackage, kCertDigest, kCert, kTable, kNamespace, kJson, kHelp, kVersion };
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionEntry> kOptions = {
         {"uid", 0, true, kUid},
         {"package", 0, true, kPackage},
         {"cert-digest", 0, true, kCertDigest},
