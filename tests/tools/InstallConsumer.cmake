@@ -175,8 +175,11 @@ function(check_tool_alone build prefix)
             "installed morrowgate-uuid.py printed '${run_output}', the tool '${tool_output}'")
     endif()
     needed_libraries("${tool}")
-    foreach(name ${standin_files} libMorrowgate_listener.so.1)
-        if(name IN_LIST needed)
+    # libcrypto is all it needs beyond the C and C++ libraries (and a sanitizer's runtime): no
+    # platform library, no stand-in, not the listener library.
+    foreach(name IN LISTS needed)
+        if(NOT name MATCHES
+               "^(lib(crypto|c|m|pthread|dl|rt|stdc\\+\\+|c\\+\\+|gcc_s|asan|ubsan|tsan)\\.so|ld-linux)")
             message(FATAL_ERROR "morrowgate-uuid needs ${name}: ${needed}")
         endif()
     endforeach()
