@@ -6,29 +6,34 @@
 
 namespace morrowgate::demo {
 
-const char kDemoUsage[] =
-        "Usage: morrowgate_demo [-v] [--uid N[,N...]]... [--table FILE]\n"
-        "       morrowgate_demo --help | --version\n"
-        "\n"
-        "Runs libMorrowgate_listener on the host stand-ins: registers the sample client-app-info\n"
-        "service, starts a UIDLookupListener on the host secure channel, plays the secure world\n"
-        "sending requests, and prints what each request was answered. Every answer is checked\n"
-        "against the UUID the library derives for the name the listener must hash.\n"
-        "\n"
-        "  -v, --verbose   also show the library's log lines, as logcat shows them\n"
-        "  --uid N[,N...]  look up these uids (0 to 4294967295), in order; repeatable. Without\n"
-        "                  it: uids 0 and 1000, every uid of the table, an application uid the\n"
-        "                  table lacks, uid 20000, and a command the listener does not serve\n"
-        "  --table FILE    the service's table ('-' for standard input), one app per line:\n"
-        "                    <uid> <digest hex or -> <package>[,<package>...]\n"
-        "                  ('#' starts a comment); without it a built-in table of three apps\n"
-        "  -h, --help      print this help\n"
-        "  --version       print the demo's version, the library's, and the namespace\n"
-        "\n"
-        "Exit status:\n"
-        "  0  every request was answered as expected\n"
-        "  1  one was not, the system could not be set up, or the output could not be written\n"
-        "  2  bad arguments or an unreadable table\n";
+const char kDemoUsage[] = R"(Usage: morrowgate_demo [-v] [--uid N[,N...]]... [--table FILE]
+       morrowgate_demo --help | --version
+
+Runs libMorrowgate_listener on the host stand-ins: registers the sample
+client-app-info service, starts a UIDLookupListener on the host secure channel,
+plays the secure world sending requests, and prints what each request was
+answered. Every answer is checked against the UUID the library derives for the
+name the listener must hash.
+
+  -v, --verbose   also show the library's log lines, as logcat shows them
+  --uid N[,N...]  look up these uids (0 to 4294967295), in order; repeatable,
+                  no blanks in a list. Without it: uids 0 and 1000, every uid
+                  of the table, an application uid the table lacks, uid 20000,
+                  and a command the listener does not serve
+  --table FILE    the service's table ('-' for standard input), one app a line:
+                    <uid> <digest hex or -> <package>[,<package>...]
+                  ('#' starts a comment); without it a built-in table of three
+                  apps
+  -h, --help      print this help
+  --version       print the versions of the demo and the library, and the
+                  namespace
+
+Exit status:
+  0  every request was answered as expected
+  1  one was not, the system could not be set up, or the output could not be
+     written
+  2  bad arguments or an unreadable table
+)";
 
 namespace {
 
