@@ -64,4 +64,9 @@ std::string packageNameProblem(const std::string& name) {
     }
 }
 
+std::string packageNameWarning(const std::string& name) {
+    const std::string problem = packageNameProblem(name);
+    return problem.empty() ? "" : "package " + quoted(name) + " " + problem;
+}
+
 }  // namespace morrowgate::tools

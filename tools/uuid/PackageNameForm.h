@@ -11,4 +11,8 @@ namespace morrowgate::tools {
 // quoted name: "starts with \"package:\", ...", "has one segment; ...", ...
 std::string packageNameProblem(const std::string& name);
 
+// "package \"<name>\" <problem>", the warning both the command line and --table give; empty when
+// |name| has the form.
+std::string packageNameWarning(const std::string& name);
+
 }  // namespace morrowgate::tools

@@ -83,11 +83,9 @@ TableRun runTable(const std::string& label, const std::string& text, const TEEC_
                 std::copy(line.certificate.begin(), line.certificate.end(),
                           identity.digest.begin());
                 for (const std::string& package : identity.packages) {
-                    const std::string problem = packageNameProblem(package);
-                    if (!problem.empty()) {
-                        run.diagnostics.push_back(at(line.line) + "warning: package " +
-                                                  quoted(package) + " " + problem);
-                    }
+                    const std::string warning = packageNameWarning(package);
+                    if (!warning.empty())
+                        run.diagnostics.push_back(at(line.line) + "warning: " + warning);
                 }
                 break;
             }

@@ -59,11 +59,8 @@ int deriveAction(UuidToolOptions& options) {
         options.haveDigest = true;
     }
     for (const std::string& package : options.identity.packages) {
-        const std::string problem = packageNameProblem(package);
-        if (!problem.empty()) {
-            fprintf(stderr, "%s: warning: package %s %s\n", kProgram, quoted(package).c_str(),
-                    problem.c_str());
-        }
+        const std::string warning = packageNameWarning(package);
+        if (!warning.empty()) fprintf(stderr, "%s: warning: %s\n", kProgram, warning.c_str());
     }
     const DerivedIdentity derived = deriveIdentity(options.nameSpace, options.identity);
     return print(options.json ? jsonOutput(options.nameSpace, options.identity, derived)
