@@ -49,6 +49,7 @@ endif()
 
 if(TARGET morrowgate-uuid)
     install(TARGETS morrowgate-uuid RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+    install(PROGRAMS ${MORROWGATE_UUID_SCRIPT} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 endif()
 
 # CMake package. The imported target is written by hand rather than exported: the library's

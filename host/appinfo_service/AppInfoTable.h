@@ -1,16 +1,6 @@
-// The sample service's data: for each uid, the package names and certificate digest it answers.
-//
-// Table file format (UTF-8 text, one uid per line):
-//
-//     <uid> <digest> <package>[,<package>...]
-//
-//   <uid>      decimal, 0 to 2147483647, each uid at most once in a file
-//   <digest>   the certificate digest in hexadecimal (upper or lower case, an even number of
-//              digits, any length, so a table can hold wrong sizes on purpose), or "-" for none
-//   <package>  a package name (no blanks, commas or '#'), or a lone "-" for no names
-//
-// Fields are separated by blanks or tabs. '#' starts a comment that runs to the end of the line;
-// blank and comment-only lines are skipped. Example:
+// The sample service's data: for each uid, the package names and certificate digest it answers,
+// read from the table text format (tools/common/TableText.h, which states it) and converted to
+// the UTF-16 names the service answers. Example:
 //
 //     # uid   digest (20 bytes)                          packages
 //     10000   000102030405060708090a0b0c0d0e0f10111213   com.example.app
@@ -40,8 +30,8 @@ using AppInfoTable = std::map<int32_t, AppInfoEntry>;
 // sets *error to "line <n>: <reason>" and leaves *table untouched.
 bool parseAppInfoTable(const std::string& text, AppInfoTable* table, std::string* error);
 
-// Reads and parses the file at |path|, as parseAppInfoTable; errors read "<path>:<n>: <reason>",
-// or "<path>: <reason>" when the file cannot be read.
+// Reads and parses the file at |path| ("-": standard input), as parseAppInfoTable; errors read
+// "<path>:<n>: <reason>", or "<path>: <reason>" when the file cannot be read.
 bool loadAppInfoTable(const std::string& path, AppInfoTable* table, std::string* error);
 
 }  // namespace morrowgate::sample

@@ -224,9 +224,20 @@ TEST(DemoReport, UnexpectedRowsAreFlaggedAndCounted) {
     const std::string table3 = formatTable({good, bad, unsent});
     EXPECT_NE(std::string::npos, table3.find("^ UNEXPECTED: expected something else\n")) << table3;
     EXPECT_NE(std::string::npos, table3.find("not sent")) << table3;
-    EXPECT_EQ("2 of 3 requests were NOT answered as expected.\n",
-              formatSummary({good, bad, unsent}));
-    EXPECT_EQ("All 1 requests were answered as expected.\n", formatSummary({good}));
+    // Counts agree with their nouns and verbs, one included.
+    const struct {
+        std::vector<DemoRow> rows;
+        const char* summary;
+    } summaries[] = {
+            {{good, bad, unsent}, "2 of 3 requests were NOT answered as expected.\n"},
+            {{good, bad}, "1 of 2 requests was NOT answered as expected.\n"},
+            {{bad}, "1 of 1 request was NOT answered as expected.\n"},
+            {{good}, "The 1 request was answered as expected.\n"},
+            {{good, good}, "All 2 requests were answered as expected.\n"},
+    };
+    for (const auto& expected : summaries) {
+        EXPECT_EQ(expected.summary, formatSummary(expected.rows));
+    }
 }
 
 }  // namespace

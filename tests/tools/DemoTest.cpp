@@ -199,9 +199,24 @@ TEST_F(DemoWithFiles, BadArgumentsExitWithStatus2AndSayWhy) {
             {{"--table="}, "--table needs a file name"},
             {{"--table", badTable, "--table", badTable}, "--table given twice"},
             {{"--table", mDir + "/missing.txt"}, "missing.txt: No such file or directory"},
+            {{"--table", mDir}, mDir + ": Is a directory\n"},
             {{"--table", badTable}, badTable + ":2: "},
             {{"--bogus"}, "unknown option \"--bogus\""},
+            {{"-x"}, "unknown option \"-x\""},
+            {{"--ver"}, "option \"--ver\" is ambiguous: --verbose, --version"},
+            {{"--verbose=yes"}, "--verbose takes no value"},
             {{"stray"}, "unexpected argument \"stray\""},
+            {{"--uid", "1000", "--", "-v"}, "unexpected argument \"-v\""},
+            // A blank in a list, as the shell passes it on.
+            {{"--uid", "5,", "6"},
+             "--uid: \"5,\" ends with a comma and \"6\" stands apart: the blank after the comma "
+             "ends the list; write --uid 5,6\n"},
+            {{"--uid", "5", ",6"},
+             "unexpected argument \",6\": the blank before the comma ends the --uid list; write "
+             "--uid 5,6\n"},
+            {{"--uid", "5, 6"},
+             "--uid: \"5, 6\" holds a blank; write the list without blanks: --uid 5,6\n"},
+            {{"--uid", "5,"}, "--uid: \"\" is not a uid"},
     };
     for (const BadDemoArguments& bad : cases) {
         SCOPED_TRACE(bad.arguments.empty() ? "" : bad.arguments[0] + " " + bad.message);
@@ -212,10 +227,51 @@ TEST_F(DemoWithFiles, BadArgumentsExitWithStatus2AndSayWhy) {
     }
 }
 
+TEST_F(DemoWithFiles, OneAppAndOneRequestAreCountedInTheSingular) {
+    RunOptions options;
+    options.input = "10000 000102030405060708090a0b0c0d0e0f10111213 com.example.app\n";
+    const RunResult run = runBuiltProgram(kDemo, {"--table", "-", "--uid", "10000"}, options);
+    ASSERT_EQ(0, run.exitStatus) << run.out << run.err;
+    EXPECT_NE(std::string::npos,
+              run.out.find("sample service, table from standard input (1 app)\n"))
+            << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("\nThe 1 request was answered as expected.\n"))
+            << run.out;
+}
+
 TEST(Demo, HelpPrintsUsageAndSucceeds) {
     const RunResult run = runBuiltProgram(kDemo, {"--help"});
     EXPECT_EQ(0, run.exitStatus);
     EXPECT_EQ(0u, run.out.find("Usage: morrowgate_demo")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("\nExit status:\n")) << run.out;
+}
+
+TEST(Demo, VersionNamesProgramLibraryAndNamespace) {
+    const RunResult run = runBuiltProgram(kDemo, {"--version", "--uid", "x"});
+    EXPECT_EQ(0, run.exitStatus) << run.err;
+    EXPECT_EQ(std::string("morrowgate_demo ") + MORROWGATE_VERSION + "\nlibMorrowgate_listener " +
+                      MORROWGATE_VERSION + "\nnamespace " + MORROWGATE_BUILD_UID_NAMESPACE + "\n",
+              run.out);
+}
+
+TEST(Demo, OutputThatCannotBeWrittenExitsWith1AndSaysSo) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"--uid", "1000"}}) {
+        SCOPED_TRACE(arguments[0]);
+        RunOptions full;
+        full.outputPath = "/dev/full";
+        const RunResult toFull = runBuiltProgram(kDemo, arguments, full);
+        EXPECT_EQ(1, toFull.exitStatus);
+        EXPECT_NE(std::string::npos,
+                  toFull.err.find("morrowgate_demo: cannot write to standard output: No space "
+                                  "left on device\n"))
+                << toFull.err;
+        RunOptions closed;
+        closed.closedOutput = true;
+        const RunResult toClosed = runBuiltProgram(kDemo, arguments, closed);
+        EXPECT_EQ(1, toClosed.exitStatus);
+        EXPECT_NE(std::string::npos, toClosed.err.find("Broken pipe\n")) << toClosed.err;
+    }
 }
 
 }  // namespace

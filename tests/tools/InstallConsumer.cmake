@@ -28,6 +28,7 @@ endfunction()
 
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 find_program(READELF NAMES readelf llvm-readelf REQUIRED)
+find_program(PYTHON3 NAMES python3 REQUIRED)
 set(standins_dir "${LIBDIR}/morrowgate/host-standins")
 set(standin_files libRavlinkAPI.so libbinder.so)
 
@@ -81,6 +82,7 @@ function(check_full_install build standins prefix)
             ${LIBDIR}/libMorrowgate_listener.so.1
             ${INCLUDEDIR}/UIDLookupListener.h
             ${BINDIR}/morrowgate-uuid
+            ${BINDIR}/morrowgate-uuid.py
             ${LIBDIR}/pkgconfig/morrowgate_listener.pc
             ${LIBDIR}/cmake/Morrowgate_listener/Morrowgate_listenerConfig.cmake
             ${LIBDIR}/cmake/Morrowgate_listener/Morrowgate_listenerConfigVersion.cmake)
@@ -165,9 +167,19 @@ function(check_tool_alone build prefix)
     set(tool "${prefix}/${BINDIR}/morrowgate-uuid")
     launch("" "${tool}" --uid 1000)
     expect_uuid_text("${run_output}" "morrowgate-uuid installed with the library alone")
+    # The reference script comes with it, and carries the same namespace.
+    set(tool_output "${run_output}")
+    run(${PYTHON3} "${prefix}/${BINDIR}/morrowgate-uuid.py" --uid 1000)
+    if(NOT run_output STREQUAL tool_output)
+        message(FATAL_ERROR
+            "installed morrowgate-uuid.py printed '${run_output}', the tool '${tool_output}'")
+    endif()
     needed_libraries("${tool}")
-    foreach(name ${standin_files} libMorrowgate_listener.so.1)
-        if(name IN_LIST needed)
+    # libcrypto is all it needs beyond the C and C++ libraries (and a sanitizer's runtime): no
+    # platform library, no stand-in, not the listener library.
+    foreach(name IN LISTS needed)
+        if(NOT name MATCHES
+               "^(lib(crypto|c|m|pthread|dl|rt|stdc\\+\\+|c\\+\\+|gcc_s|asan|ubsan|tsan)\\.so|ld-linux)")
             message(FATAL_ERROR "morrowgate-uuid needs ${name}: ${needed}")
         endif()
     endforeach()

@@ -12,11 +12,21 @@ struct RunResult {
     std::string err;
 };
 
-// Runs |program| (a path, or a name looked up in PATH) with |arguments| (argv[1...]), stdin
-// closed, and waits for it.
-RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments);
+struct RunOptions {
+    std::string input;  // the program's standard input, which then ends (empty: at once)
+    // Where standard output goes instead of being kept: a file such as /dev/full, or, with
+    // |closedOutput|, a pipe whose reading end is closed before the program starts.
+    std::string outputPath;
+    bool closedOutput = false;
+};
+
+// Runs |program| (a path, or a name looked up in PATH) with |arguments| (argv[1...]) and waits
+// for it. It starts with SIGPIPE at its default, whatever this process does with it.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const RunOptions& options = {});
 
 // Runs a program of this build: in a cross build through the emulator that ctest uses too.
-RunResult runBuiltProgram(const std::string& program, const std::vector<std::string>& arguments);
+RunResult runBuiltProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const RunOptions& options = {});
 
 }  // namespace morrowgate::testing

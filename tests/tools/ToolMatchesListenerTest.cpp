@@ -150,6 +150,24 @@ protected:
     std::unique_ptr<UIDLookupListener> mListener;
 };
 
+// The identities as one table in the demo's format, for --table.
+std::string tableOf(const std::vector<Identity>& identities) {
+    std::string table;
+    for (const Identity& identity : identities) {
+        table += std::to_string(identity.uid) + " ";
+        if (identity.packages.empty()) {
+            table += "- -\n";
+            continue;
+        }
+        table += tools::lowerHex(identity.digest.data(), identity.digest.size()) + " ";
+        for (size_t i = 0; i < identity.packages.size(); ++i) {
+            table += (i > 0 ? "," : "") + identity.packages[i];
+        }
+        table += "\n";
+    }
+    return table;
+}
+
 TEST_F(ToolMatchesListener, EveryIdentityGetsTheSameUuidBytesFromBoth) {
     for (const Identity& identity : identities()) {
         SCOPED_TRACE(identity.what);
@@ -157,6 +175,27 @@ TEST_F(ToolMatchesListener, EveryIdentityGetsTheSameUuidBytesFromBoth) {
         EXPECT_EQ(32u, fromListener.size());
         EXPECT_EQ(fromListener, toolAnswer(identity));
     }
+}
+
+TEST_F(ToolMatchesListener, ATableGetsTheListenersBytesForEachOfItsUids) {
+    RunOptions options;
+    options.input = tableOf(identities());
+    const RunResult run = runBuiltProgram(kTool, {"--table", "-", "--json"}, options);
+    ASSERT_EQ(0, run.exitStatus) << run.err;
+    size_t lines = 0;
+    for (size_t begin = 0; begin < run.out.size(); ++lines) {
+        const size_t end = run.out.find('\n', begin);
+        const std::string line = run.out.substr(begin, end - begin);
+        begin = end == std::string::npos ? run.out.size() : end + 1;
+        const size_t uidAt = line.find("\"uid\":");
+        const size_t bytesAt = line.find("\"wire_bytes\":\"");
+        ASSERT_NE(std::string::npos, uidAt) << line;
+        ASSERT_NE(std::string::npos, bytesAt) << line;
+        const uint32_t uid = static_cast<uint32_t>(std::stoul(line.substr(uidAt + 6)));
+        SCOPED_TRACE("uid " + std::to_string(uid));
+        EXPECT_EQ(listenerAnswer(uid), line.substr(bytesAt + 14, 32));
+    }
+    EXPECT_EQ(identities().size(), lines);
 }
 
 }  // namespace

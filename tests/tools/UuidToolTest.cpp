@@ -1,11 +1,13 @@
 // morrowgate-uuid as its users run it: the UUIDs it prints, checked against vectors computed
-// outside the code, and its refusals of bad input.
+// outside the code, its batch output, its refusals and warnings, and its writes that fail.
 
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,10 @@ namespace {
 const std::string kTool = MORROWGATE_UUID_TOOL;
 const std::string kData = TOOLS_TEST_DATA_DIR;
 const std::string kDefaultNamespace = "BF90145D-353A-47E1-A7DF-04616F94D779";
+const std::string kHint = "Try 'morrowgate-uuid --help'.\n";
 
-RunResult runTool(const std::vector<std::string>& arguments) {
-    return runBuiltProgram(kTool, arguments);
+RunResult runTool(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+    return runBuiltProgram(kTool, arguments, options);
 }
 
 std::string repeat(const std::string& text, size_t times) {
@@ -30,78 +33,79 @@ std::string repeat(const std::string& text, size_t times) {
     return out;
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool buildHasDefaultNamespace() {
+    return std::string(MORROWGATE_BUILD_UID_NAMESPACE) == kDefaultNamespace;
+}
+
 const std::string kCountingDigest = "000102030405060708090a0b0c0d0e0f10111213";
-const std::string kMailDigest = "a94a8fe5ccb19ba61c4c0873d391e987982fbbd3";
 // SHA-1 of tests/tools/data/signer.der, the DER form of signer.pem: python3 hashlib.sha1 over
 // ssl.PEM_cert_to_DER_cert(signer.pem); `openssl x509 -fingerprint -sha1` prints the same.
 const std::string kSignerDigest = "9432602e13c4a4434fdf5174d6e194923aefa735";
+const std::string kSignerUuid = "3B88CF6D-968A-1750-8D5E-05174ABD0E98";
+
+// ---- The identity vectors (data/identity-vectors.txt, shared with the reference script) ----
 
 struct Vector {
-    const char* identity;
-    std::vector<std::string> arguments;  // --namespace is added when a case gives none
-    const char* uuid;
+    std::string identity;
+    std::vector<std::string> arguments;
+    std::string uuid;
 };
 
-// Expected values made with python3 alone: hashlib.sha1(namespace's 16 in-memory little-endian
-// bytes + name).digest()[:16]; byte6 = (b & 0x0F) | 0x50; byte8 = (b & 0x1F) | 0x80; text as
-// %08X of the little-endian u32 at bytes 0-3, %04X of the u16s at 4-5 and 6-7, then bytes 8-9
-// and 10-15 in upper-case hex. Namespace BF90145D-353A-47E1-A7DF-04616F94D779 unless given.
-const Vector kVectors[] = {
-        {"uid 0: name \"0\"", {"--uid", "0"}, "6D62B738-0262-9556-92FB-F9265B16E6A6"},
-        {"uid 1000", {"--uid", "1000"}, "3EF7FC74-512C-E856-981E-357240591762"},
-        {"uid 9999, the last system uid",
-         {"--uid", "9999"},
-         "C71E1E5B-89D3-9F5B-8B96-1B32961C12E0"},
-        {"uid 01000 hashes as 1000", {"--uid", "01000"}, "3EF7FC74-512C-E856-981E-357240591762"},
-        {"uid=7 form", {"--uid=7"}, "7E1DDF03-ECFC-0151-9131-5DE6A9ED3A01"},
-        {"one package, 55-byte name",
-         {"--package", "com.example.app", "--cert-digest", kCountingDigest},
-         "FF6AA777-6BF1-A559-838C-A82CB7617E4B"},
-        {"digest in upper case hashes as lower case",
-         {"--package", "com.example.app", "--cert-digest",
-          "000102030405060708090A0B0C0D0E0F10111213"},
-         "FF6AA777-6BF1-A559-838C-A82CB7617E4B"},
-        {"digest as openssl fingerprint pairs",
-         {"--package", "com.example.app", "--cert-digest",
-          "00:01:02:03:04:05:06:07:08:09:0A:0B:0C:0D:0E:0F:10:11:12:13"},
-         "FF6AA777-6BF1-A559-838C-A82CB7617E4B"},
-        {"shared uid: two packages joined with no separator",
-         {"--package", "com.example.mail", "--package", "com.example.mail.sync", "--cert-digest",
-          kMailDigest},
-         "3D6A18BA-708C-6553-9F1C-E3397420DA82"},
-        {"package order matters",
-         {"--package", "com.example.mail.sync", "--package", "com.example.mail", "--cert-digest",
-          kMailDigest},
-         "A90F6C2E-ADEE-205C-8A4F-9162C7A54EFC"},
-        {"255-byte package string, the longest accepted",
-         {"--package", repeat("a", 255), "--cert-digest", repeat("AB", 20)},
-         "36B14D08-30EB-B852-8657-B94FBDDCD053"},
-        {"255 bytes over two packages",
-         {"--package", repeat("a", 200), "--package", repeat("a", 55), "--cert-digest",
-          repeat("ab", 20)},
-         "36B14D08-30EB-B852-8657-B94FBDDCD053"},
-        {"UTF-8 package name hashed as its bytes",
-         {"--package", "com.ex\xc3\xa4mple.app", "--cert-digest", kCountingDigest},
-         "2C275C43-FB3B-7153-8F70-0F50F8AD7CFD"},
-        {"nil namespace",
-         {"--uid", "0", "--namespace", "00000000-0000-0000-0000-000000000000"},
-         "8944C5B6-A038-505F-860A-FD8D76219CAE"},
-        {"another namespace, lower case",
-         {"--uid", "1000", "--namespace", "6ba7b810-9dad-11d1-80b4-00c04fd430c8"},
-         "7190B5FE-578C-3B5F-8AF2-CF0EB208AD16"},
-        {"namespace without dashes",
-         {"--namespace", "6BA7B8109DAD11D180B400C04FD430C8", "--uid", "1000"},
-         "7190B5FE-578C-3B5F-8AF2-CF0EB208AD16"},
-        {"certificate PEM file",
-         {"--package", "com.example.signed", "--cert", kData + "/signer.pem"},
-         "3B88CF6D-968A-1750-8D5E-05174ABD0E98"},
-        {"certificate DER file",
-         {"--package", "com.example.signed", "--cert", kData + "/signer.der"},
-         "3B88CF6D-968A-1750-8D5E-05174ABD0E98"},
-        {"digest of the certificate given directly",
-         {"--package", "com.example.signed", "--cert-digest", kSignerDigest},
-         "3B88CF6D-968A-1750-8D5E-05174ABD0E98"},
-};
+std::string trimmed(const std::string& text) {
+    const size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos) return "";
+    return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+// Blank-separated words; "..." keeps its blanks.
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    bool inWord = false;
+    bool inQuotes = false;
+    for (char c : text) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            inWord = true;
+        } else if (c == ' ' && !inQuotes) {
+            if (inWord) out.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) out.push_back(word);
+    return out;
+}
+
+const std::vector<Vector>& vectors() {
+    static const std::vector<Vector> kVectors = [] {
+        std::vector<Vector> loaded;
+        std::istringstream in(readFile(kData + "/identity-vectors.txt"));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            const size_t first = line.find('|');
+            const size_t second = line.find('|', first + 1);
+            Vector vector{trimmed(line.substr(first + 1, second - first - 1)),
+                          words(line.substr(second + 1)), trimmed(line.substr(0, first))};
+            for (std::string& argument : vector.arguments) {
+                const size_t at = argument.find("@DATA@");
+                if (at != std::string::npos) argument.replace(at, 6, kData);
+            }
+            loaded.push_back(vector);
+        }
+        return loaded;
+    }();
+    return kVectors;
+}
 
 bool givesNamespace(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
@@ -110,8 +114,18 @@ bool givesNamespace(const std::vector<std::string>& arguments) {
     return false;
 }
 
+// Warnings about package names that are not in Android's form are all a vector may print there.
+void expectOnlyWarnings(const std::string& err) {
+    std::istringstream in(err);
+    std::string line;
+    while (std::getline(in, line)) {
+        EXPECT_EQ(0u, line.find("morrowgate-uuid: warning: package ")) << line;
+    }
+}
+
 TEST(UuidTool, KnownIdentitiesPrintTheExternallyComputedUuid) {
-    for (const Vector& vector : kVectors) {
+    ASSERT_GE(vectors().size(), 10u) << "identity-vectors.txt did not load";
+    for (const Vector& vector : vectors()) {
         SCOPED_TRACE(vector.identity);
         std::vector<std::string> arguments = vector.arguments;
         if (!givesNamespace(arguments)) {
@@ -120,21 +134,21 @@ TEST(UuidTool, KnownIdentitiesPrintTheExternallyComputedUuid) {
         }
         const RunResult run = runTool(arguments);
         EXPECT_EQ(0, run.exitStatus) << run.err;
-        EXPECT_EQ(std::string(vector.uuid) + "\n", run.out);
-        EXPECT_EQ("", run.err);
+        EXPECT_EQ(vector.uuid + "\n", run.out);
+        expectOnlyWarnings(run.err);
     }
 }
 
 TEST(UuidTool, WithoutNamespaceUsesTheBuildsNamespace) {
-    if (std::string(MORROWGATE_BUILD_UID_NAMESPACE) != kDefaultNamespace) {
+    if (!buildHasDefaultNamespace()) {
         GTEST_SKIP() << "built with namespace " << MORROWGATE_BUILD_UID_NAMESPACE;
     }
-    for (const Vector& vector : kVectors) {
+    for (const Vector& vector : vectors()) {
         if (givesNamespace(vector.arguments)) continue;
         SCOPED_TRACE(vector.identity);
         const RunResult run = runTool(vector.arguments);
         EXPECT_EQ(0, run.exitStatus) << run.err;
-        EXPECT_EQ(std::string(vector.uuid) + "\n", run.out);
+        EXPECT_EQ(vector.uuid + "\n", run.out);
     }
 }
 
@@ -173,15 +187,35 @@ TEST(UuidTool, JsonEscapesQuotesAndBackslashesInPackageNames) {
     EXPECT_NE(std::string::npos, run.out.find("\"packages\":[\"a\\\"b\\\\c\"]")) << run.out;
 }
 
-TEST(UuidTool, HelpPrintsUsageAndSucceeds) {
+TEST(UuidTool, HelpPrintsUsageAndTheExitStatuses) {
     const RunResult run = runTool({"--uid", "0", "--help"});
     EXPECT_EQ(0, run.exitStatus);
     EXPECT_EQ(0u, run.out.find("Usage: morrowgate-uuid")) << run.out;
+    EXPECT_NE(std::string::npos,
+              run.out.find("Exit status:\n"
+                           "  0  the UUIDs were printed (or the help, or the version)\n"
+                           "  1  the output could not be written (a full disk, a closed pipe)\n"
+                           "  2  bad arguments, an unusable certificate, or a bad table line\n"))
+            << run.out;
+    EXPECT_EQ("", run.err);
 }
 
-// ---- Bad input ----
+TEST(UuidTool, VersionNamesProgramLibraryAndNamespace) {
+    const std::string expected = std::string("morrowgate-uuid ") + MORROWGATE_VERSION +
+                                 "\nlibMorrowgate_listener " + MORROWGATE_VERSION + "\nnamespace " +
+                                 MORROWGATE_BUILD_UID_NAMESPACE + "\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--version"}, {"--version", "--uid", "20000"}, {"--vers"}}) {
+        const RunResult run = runTool(arguments);
+        EXPECT_EQ(0, run.exitStatus) << run.err;
+        EXPECT_EQ(expected, run.out);
+        EXPECT_EQ("", run.err);
+    }
+}
 
-class UuidToolErrors : public ::testing::Test {
+// ---- Every input as one table: arguments and standard input; exit status, stdout, stderr ----
+
+class UuidToolCommandLine : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         char pattern[] = "/tmp/morrowgate-uuid-test.XXXXXX";
@@ -210,11 +244,6 @@ protected:
         rmdir(sDir.c_str());
     }
 
-    static std::string readFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
     static void writeFile(const std::string& name, const std::string& content) {
         std::ofstream(sDir + "/" + name, std::ios::binary) << content;
     }
@@ -222,80 +251,328 @@ protected:
     static std::string sDir;
 };
 
-std::string UuidToolErrors::sDir;
+std::string UuidToolCommandLine::sDir;
 
-struct BadInput {
+struct Case {
     std::vector<std::string> arguments;  // "@/name" stands for a file in the test's directory
-    const char* message;                 // part of the message on stderr
+    std::string input;                   // standard input
+    int exitStatus;
+    std::string out;  // all of stdout
+    std::string err;  // a part of stderr; empty: stderr is empty
 };
 
-const BadInput kBadInputs[] = {
-        {{}, "no identity given: give --uid N, or --package NAME"},
-        {{"--json"}, "no identity given"},
-        {{"--uid", "20000"}, "--uid: 20000 is refused by the listener"},
-        {{"--uid", "4294967295"}, "--uid: 4294967295 is refused by the listener"},
-        {{"--uid", "99999999999999999999"}, "is refused by the listener"},
-        {{"--uid", "10000"}, "--uid: 10000 is an application uid (10000-19999)"},
-        {{"--uid", "19999"}, "needs --package"},
-        {{"--uid", "-1"}, "--uid: \"-1\" is not a uid"},
-        {{"--uid", "abc"}, "--uid: \"abc\" is not a uid"},
-        {{"--uid", ""}, "--uid: \"\" is not a uid"},
-        {{"--uid", " 5"}, "is not a uid"},
-        {{"--uid", "0x10"}, "is not a uid"},
-        {{"--uid", "123456789012345678901"}, "is not a uid"},
-        {{"--uid"}, "--uid needs a value"},
-        {{"--uid", "1", "--uid", "2"}, "--uid given twice"},
-        {{"--uid", "0", "--package", "a"}, "cannot be combined with --package"},
-        {{"--uid", "0", "--cert-digest", kCountingDigest}, "cannot be combined"},
-        {{"--package", "a"}, "--package needs the signing certificate"},
-        {{"--cert-digest", kCountingDigest}, "--cert-digest needs the application's package"},
-        {{"--cert", "@/text.txt"}, "--cert needs the application's package names"},
+std::string uuidLine(const std::string& uuid) {
+    return uuid + "\n";
+}
+
+const std::string kPem = readFile(kData + "/signer.pem");
+const std::string kDer = readFile(kData + "/signer.der");
+const std::string kWarning = "morrowgate-uuid: warning: package ";
+
+// UUIDs of <package> + kCountingDigest under the default namespace, from python3's hashlib. A
+// case that gives no --namespace is run with the default one first.
+const Case kCases[] = {
+        // The shape of the command line.
+        {{"--uid", "1000", "--"}, "", 0, uuidLine("3EF7FC74-512C-E856-981E-357240591762"), ""},
+        {{"--ui=1000"}, "", 0, uuidLine("3EF7FC74-512C-E856-981E-357240591762"), ""},
+        {{"--", "--uid", "1000"}, "", 2, "", "unexpected argument \"--uid\"\n" + kHint},
+        {{"--uid", "0", "--", "--json"}, "", 2, "", "unexpected argument \"--json\""},
+        {{"--uid", "0", "extra"}, "", 2, "", "unexpected argument \"extra\""},
+        {{"--uid", "0", "--verbose"},
+         "",
+         2,
+         "",
+         "morrowgate-uuid: unknown option \"--verbose\"\n" + kHint},
+        {{"--uid", "0", "--verbose=1"}, "", 2, "", "unknown option \"--verbose\"\n"},
+        {{"--uid", "0", "-x"}, "", 2, "", "unknown option \"-x\"\n"},
+        {{"--c", "x"}, "", 2, "", "option \"--c\" is ambiguous: --cert-digest, --cert\n"},
+        {{"--uid"}, "", 2, "", "morrowgate-uuid: --uid needs a value\n" + kHint},
+        {{"--package", "a", "--cert-digest"}, "", 2, "", "--cert-digest needs a value\n"},
+        {{"--uid", "0", "--json=yes"}, "", 2, "", "--json takes no value\n"},
+        {{"--help=me"}, "", 2, "", "--help takes no value\n"},
+        {{"--bogus", "--help"}, "", 2, "", "unknown option \"--bogus\""},
+        {{"--uid", "1", "--uid", "2"}, "", 2, "", "--uid given twice"},
+        {{"--uid", "0", "--namespace", kDefaultNamespace, "--namespace", kDefaultNamespace},
+         "",
+         2,
+         "",
+         "--namespace given twice"},
+        {{"--uid", "0", "--json", "--json", "--namespace", kDefaultNamespace},
+         "",
+         0,
+         "{\"uuid\":\"6D62B738-0262-9556-92FB-F9265B16E6A6\",\"wire_bytes\":"
+         "\"38b7626d6202569592fbf9265b16e6a6\",\"namespace\":\"" +
+                 kDefaultNamespace + "\",\"kind\":\"system\",\"uid\":0,\"name\":\"0\"}\n",
+         ""},
+
+        // What is an identity.
+        {{}, "", 2, "", "no identity given: give --uid N, or --package NAME"},
+        {{"--json"}, "", 2, "", "no identity given"},
+        {{"--uid", "20000"}, "", 2, "", "--uid: 20000 is refused by the listener"},
+        {{"--uid", "4294967295"}, "", 2, "", "--uid: 4294967295 is refused by the listener"},
+        {{"--uid", "99999999999999999999"}, "", 2, "", "is refused by the listener"},
+        {{"--uid", "10000"}, "", 2, "", "--uid: 10000 is an application uid (10000-19999)"},
+        {{"--uid", "19999"}, "", 2, "", "needs --package"},
+        {{"--uid", "-1"}, "", 2, "", "--uid: \"-1\" is not a uid"},
+        {{"--uid", "abc"}, "", 2, "", "--uid: \"abc\" is not a uid"},
+        {{"--uid", ""}, "", 2, "", "--uid: \"\" is not a uid"},
+        {{"--uid", " 5"}, "", 2, "", "is not a uid"},
+        {{"--uid", "0x10"}, "", 2, "", "is not a uid"},
+        {{"--uid", "123456789012345678901"}, "", 2, "", "is not a uid"},
+        {{"--uid", "0", "--package", "a"}, "", 2, "", "cannot be combined with --package"},
+        {{"--uid", "0", "--cert-digest", kCountingDigest}, "", 2, "", "cannot be combined"},
+        {{"--package", "a"}, "", 2, "", "--package needs the signing certificate"},
+        {{"--cert-digest", kCountingDigest}, "", 2, "", "--cert-digest needs the application's"},
+        {{"--cert", "@/text.txt"}, "", 2, "", "--cert needs the application's package names"},
         {{"--package", "a", "--cert-digest", kCountingDigest, "--cert", kData + "/signer.pem"},
+         "",
+         2,
+         "",
          "--cert-digest and --cert both given"},
-        {{"--package", "a", "--cert-digest", kCountingDigest.substr(0, 38)}, "is 38 characters"},
-        {{"--package", "a", "--cert-digest", kCountingDigest.substr(0, 39)}, "is 39 characters"},
-        {{"--package", "a", "--cert-digest", kCountingDigest + "1"}, "is 41 characters"},
-        {{"--package", "a", "--cert-digest", kCountingDigest + "14"}, "is 42 characters"},
-        {{"--package", "a", "--cert-digest", ""}, "is 0 characters"},
+
+        // Digests.
+        {{"--package", "a", "--cert-digest", kCountingDigest.substr(0, 38)},
+         "",
+         2,
+         "",
+         "is 38 characters; a certificate digest is 40 hexadecimal digits (20 bytes)"},
+        {{"--package", "a", "--cert-digest", kCountingDigest.substr(0, 39)},
+         "",
+         2,
+         "",
+         "is 39 characters"},
+        {{"--package", "a", "--cert-digest", kCountingDigest + "1"}, "", 2, "", "is 41 characters"},
+        {{"--package", "a", "--cert-digest", kCountingDigest + "14"},
+         "",
+         2,
+         "",
+         "is 42 characters"},
+        {{"--package", "a", "--cert-digest", ""}, "", 2, "", "is 0 characters"},
         {{"--package", "a", "--cert-digest", "g" + kCountingDigest.substr(1)},
+         "",
+         2,
+         "",
          "holds a character that is not a hex digit"},
         {{"--package", "a", "--cert-digest", kCountingDigest.substr(0, 39) + " "},
+         "",
+         2,
+         "",
          "not a hex digit"},
-        {{"--package", "a", "--cert-digest", repeat("00-", 19) + "00"}, "is 59 characters"},
-        {{"--package", "", "--cert-digest", kCountingDigest}, "the package names total 0 bytes"},
-        {{"--package", "", "--package", "", "--cert-digest", kCountingDigest}, "total 0 bytes"},
+        {{"--package", "a", "--cert-digest", repeat("00-", 19) + "00"},
+         "",
+         2,
+         "",
+         "is 59 characters"},
+        {{"--package", "a", "--cert-digest", repeat("00:", 18) + "00"},
+         "",
+         2,
+         "",
+         "holds 19 colon-separated pairs; a certificate digest is 40 hexadecimal digits"},
+        {{"--package", "a", "--cert-digest", repeat("ab", 32)},
+         "",
+         2,
+         "",
+         "looks like a SHA-256 digest; the listener uses the certificate's SHA-1 digest"},
+        {{"--package", "a", "--cert-digest", "sha256 Fingerprint=" + repeat("AB:", 31) + "AB"},
+         "",
+         2,
+         "",
+         "looks like a SHA-256 digest"},
+        {{"--package", "a", "--cert-digest",
+          "Signer #1 certificate SHA-256 digest: " + repeat("ab", 32)},
+         "",
+         2,
+         "",
+         "looks like a SHA-256 digest"},
+        {{"--package", "a", "--cert-digest",
+          "Signer #1 certificate MD5 digest: " + repeat("ab", 16)},
+         "",
+         2,
+         "",
+         "looks like an MD5 digest"},
+        {{"--package", "a", "--cert-digest", "Signer #1 public key SHA-1 digest: " + kSignerDigest},
+         "",
+         2,
+         "",
+         "is the digest of the public key; the listener uses the digest of the certificate"},
+        {{"--package", "a", "--cert-digest", "SHA1 Fingerprint=" + kSignerDigest + "0"},
+         "",
+         2,
+         "",
+         "is 41 characters"},
+
+        // Package names: the listener's bounds refuse, Android's form only warns.
+        {{"--package", "", "--cert-digest", kCountingDigest},
+         "",
+         2,
+         "",
+         "the package names total 0 bytes"},
+        {{"--package", "", "--package", "", "--cert-digest", kCountingDigest},
+         "",
+         2,
+         "",
+         "total 0 bytes"},
         {{"--package", repeat("a", 256), "--cert-digest", kCountingDigest},
+         "",
+         2,
+         "",
          "the package names total 256 bytes; the listener answers only 1 to 255"},
         {{"--package", repeat("a", 128), "--package", repeat("b", 128), "--cert-digest",
           kCountingDigest},
+         "",
+         2,
+         "",
          "total 256 bytes"},
         {{"--package", "ok", "--package", "bad\xff", "--cert-digest", kCountingDigest},
+         "",
+         2,
+         "",
          "--package number 2 is not valid UTF-8"},
-        {{"--package", "\xc0\xaf", "--cert-digest", kCountingDigest}, "not valid UTF-8"},
-        {{"--package", "\xed\xa0\x80", "--cert-digest", kCountingDigest}, "not valid UTF-8"},
+        {{"--package", "\xc0\xaf", "--cert-digest", kCountingDigest}, "", 2, "", "not valid UTF-8"},
+        {{"--package", "\xed\xa0\x80", "--cert-digest", kCountingDigest},
+         "",
+         2,
+         "",
+         "not valid UTF-8"},
+        {{"--package", "com.example.app", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("FF6AA777-6BF1-A559-838C-A82CB7617E4B"),
+         ""},
+        {{"--package", "package:com.example.app", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("304CBA31-9DE0-755C-95AA-4303EC6ED0F9"),
+         kWarning + "\"package:com.example.app\" starts with \"package:\", which `pm list "
+                    "packages` prints before each name: give \"com.example.app\" alone\n"},
+        {{"--package", "example", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("E420C090-C668-9A5B-8C05-14A61B4527AD"),
+         kWarning + "\"example\" has one segment; Android package names have two or more"},
+        {{"--package", "com.1example", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("B3987D79-14DD-2F54-8CB6-954AD55E5005"),
+         kWarning + "\"com.1example\" has the segment \"1example\", which begins with \"1\" "
+                    "instead of a letter\n"},
+        {{"--package", "_com.example", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("81EC7F1B-5407-7655-8174-9BBA771235BC"),
+         "which begins with \"_\""},
+        {{"--package", "com.my-app", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("C6FE75F0-B996-7D50-8487-0A514BBEC13A"),
+         kWarning + "\"com.my-app\" has the segment \"my-app\", which holds \"-\": only letters, "
+                    "digits and underscores may follow its first letter\n"},
+        {{"--package", "com..app", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("7934907B-225E-425E-981A-4140027D17AE"),
+         "\"com..app\" has an empty segment"},
+        {{"--package", "com.example.app.", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("049DA382-5058-B651-94AA-CD0D8AB4554C"),
+         "has an empty segment"},
+        {{"--package", "com.ex\xc3\xa4mple.app", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("2C275C43-FB3B-7153-8F70-0F50F8AD7CFD"),
+         "which holds \"\xc3\xa4\": only letters"},
+        {{"--package", "com.example.app", "--package", "mail", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("3BCA35B3-5D42-1850-913B-7857EAD39DC4"),
+         kWarning + "\"mail\" has one segment"},
+
+        // Certificates, from files and from standard input.
+        {{"--package", "com.example.signed", "--cert", "-"}, kPem, 0, uuidLine(kSignerUuid), ""},
+        {{"--package", "com.example.signed", "--cert", "-"}, kDer, 0, uuidLine(kSignerUuid), ""},
+        {{"--package", "a", "--cert", "-"}, "", 2, "", "--cert: standard input is empty"},
+        {{"--package", "a", "--cert", "-"},
+         "hello\n",
+         2,
+         "",
+         "--cert: standard input is not an X.509 certificate (PEM or DER)"},
+        {{"--package", "a", "--cert", "-"},
+         kPem + kPem,
+         2,
+         "",
+         "--cert: standard input holds more than one certificate"},
+        {{"--package", "a", "--cert", ""}, "", 2, "", "--cert needs a file name"},
         {{"--package", "a", "--cert", "@/missing.pem"},
+         "",
+         2,
+         "",
          "--cert: cannot read @/missing.pem: No such file or directory"},
-        {{"--package", "a", "--cert", "@/directory"}, "--cert: cannot read @/directory"},
-        {{"--package", "a", "--cert", "@/empty"}, "--cert: @/empty is empty"},
+        {{"--package", "a", "--cert", "@/directory"},
+         "",
+         2,
+         "",
+         "--cert: cannot read @/directory: Is a directory"},
+        {{"--package", "a", "--cert", "@/empty"}, "", 2, "", "--cert: @/empty is empty"},
         {{"--package", "a", "--cert", "@/text.txt"},
+         "",
+         2,
+         "",
          "--cert: @/text.txt is not an X.509 certificate (PEM or DER)"},
-        {{"--package", "a", "--cert", "@/truncated.der"}, "is not an X.509 certificate"},
+        {{"--package", "a", "--cert", "@/truncated.der"}, "", 2, "", "is not an X.509 certificate"},
         {{"--package", "a", "--cert", "@/trailing.der"},
-         "--cert: @/trailing.der has 1 bytes after the DER certificate"},
+         "",
+         2,
+         "",
+         "--cert: @/trailing.der has 1 byte after the DER certificate"},
         {{"--package", "a", "--cert", "@/broken.pem"},
+         "",
+         2,
+         "",
          "--cert: @/broken.pem holds no readable X.509 certificate"},
-        {{"--package", "a", "--cert", "@/key-only.pem"}, "holds no readable X.509 certificate"},
+        {{"--package", "a", "--cert", "@/key-only.pem"},
+         "",
+         2,
+         "",
+         "holds no readable X.509 certificate"},
         {{"--package", "a", "--cert", "@/chain.pem"},
+         "",
+         2,
+         "",
          "--cert: @/chain.pem holds more than one certificate"},
-        {{"--uid", "0", "--namespace", "not-a-uuid"}, "--namespace: \"not-a-uuid\" is not a UUID"},
-        {{"--uid", "0", "--namespace", kDefaultNamespace + "0"}, "is not a UUID"},
-        {{"--uid", "0", "--namespace", "{" + kDefaultNamespace + "}"}, "is not a UUID"},
-        {{"--uid", "0", "--namespace", kDefaultNamespace, "--namespace", kDefaultNamespace},
-         "--namespace given twice"},
-        {{"--uid", "0", "--verbose"}, "unknown option \"--verbose\""},
-        {{"--uid", "0", "-x"}, "unknown option \"-x\""},
-        {{"--uid", "0", "extra"}, "unexpected argument \"extra\""},
-        {{"--uid", "0", "--json=yes"}, "--json takes no value"},
+
+        // Namespaces.
+        {{"--uid", "0", "--namespace", "not-a-uuid"},
+         "",
+         2,
+         "",
+         "--namespace: \"not-a-uuid\" is not a UUID"},
+        {{"--uid", "0", "--namespace", kDefaultNamespace + "0"}, "", 2, "", "is not a UUID"},
+        {{"--uid", "0", "--namespace", "{" + kDefaultNamespace + "}"}, "", 2, "", "is not a UUID"},
+
+        // Tables: what cannot be read, and what does not combine.
+        {{"--table", "@/missing.txt"},
+         "",
+         2,
+         "",
+         "--table: cannot read @/missing.txt: No such file or directory"},
+        {{"--table", "@/directory"}, "", 2, "", "--table: cannot read @/directory: Is a directory"},
+        {{"--table", ""}, "", 2, "", "--table needs a file name ('-' for standard input)"},
+        {{"--table", "-", "--uid", "0"},
+         "",
+         2,
+         "",
+         "--table gives the identities itself and cannot be combined with --uid"},
+        {{"--table", "-", "--package", "a", "--cert-digest", kCountingDigest},
+         "",
+         2,
+         "",
+         "cannot be combined"},
+        {{"--table", "-"},
+         "# nothing but a comment\n\n",
+         0,
+         "",
+         "morrowgate-uuid: warning: <stdin> holds no identities\n"},
 };
 
 std::string substituteDirectory(const std::string& text, const std::string& directory) {
@@ -307,21 +584,176 @@ std::string substituteDirectory(const std::string& text, const std::string& dire
     return out;
 }
 
-TEST_F(UuidToolErrors, BadInputExitsWithStatus2AndSaysWhy) {
-    for (const BadInput& bad : kBadInputs) {
+TEST_F(UuidToolCommandLine, EachInputGivesItsExitStatusOutputAndMessage) {
+    for (const Case& c : kCases) {
         std::vector<std::string> arguments;
         std::string shown;
-        for (const std::string& argument : bad.arguments) {
+        for (const std::string& argument : c.arguments) {
             arguments.push_back(substituteDirectory(argument, sDir));
             shown += " [" + arguments.back() + "]";
         }
         SCOPED_TRACE("arguments:" + shown);
-        const RunResult run = runTool(arguments);
-        EXPECT_EQ(2, run.exitStatus);
-        EXPECT_EQ("", run.out);
-        EXPECT_NE(std::string::npos, run.err.find(substituteDirectory(bad.message, sDir)))
-                << run.err;
-        EXPECT_EQ(0u, run.err.find("morrowgate-uuid: ")) << run.err;
+        if (!givesNamespace(arguments)) {
+            arguments.insert(arguments.begin(), {"--namespace", kDefaultNamespace});
+        }
+        RunOptions options;
+        options.input = c.input;
+        const RunResult run = runTool(arguments, options);
+        EXPECT_EQ(c.exitStatus, run.exitStatus);
+        EXPECT_EQ(c.out, run.out);
+        if (c.err.empty()) {
+            EXPECT_EQ("", run.err);
+        } else {
+            EXPECT_NE(std::string::npos, run.err.find(substituteDirectory(c.err, sDir))) << run.err;
+            EXPECT_EQ(0u, run.err.find("morrowgate-uuid: ")) << run.err;
+        }
+        if (c.exitStatus == 2) {
+            EXPECT_EQ(kHint,
+                      run.err.substr(run.err.size() - std::min(run.err.size(), kHint.size())));
+        }
+    }
+}
+
+// ---- --table: every line's UUID, or nothing at all ----
+
+// data/batch-table.txt and its expected outputs, made with python3's hashlib (not with this
+// program or the reference script) under the default namespace.
+TEST(UuidToolTable, PrintsEveryLineAsTheVectorsMadeOutsideTheCodeSay) {
+    const std::string table = kData + "/batch-table.txt";
+    const std::string expectedPlain = readFile(kData + "/batch-table.expected");
+    const std::string expectedJson = readFile(kData + "/batch-table.expected.jsonl");
+    ASSERT_FALSE(expectedPlain.empty());
+    ASSERT_FALSE(expectedJson.empty());
+    const std::string warnings =
+            ":11: warning: uid 5 is a system uid: its UUID is that of \"5\", and the listener "
+            "never asks for its packages or digest\n"
+            ":12: warning: package \"" +
+            repeat("a", 255) +
+            "\" has one segment; Android package names have two or more, separated by dots\n";
+    struct Form {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string expected;
+        std::string label;
+    } forms[] = {
+            {{"--table", table}, "", expectedPlain, table},
+            {{"--table=" + table, "--json"}, "", expectedJson, table},
+            {{"--table", "-"}, readFile(table), expectedPlain, "<stdin>"},
+            {{"--json", "--table", "-"}, readFile(table), expectedJson, "<stdin>"},
+    };
+    for (Form& form : forms) {
+        SCOPED_TRACE(form.arguments[0] + " " + form.arguments.back());
+        form.arguments.insert(form.arguments.end(), {"--namespace", kDefaultNamespace});
+        RunOptions options;
+        options.input = form.input;
+        const RunResult run = runTool(form.arguments, options);
+        EXPECT_EQ(0, run.exitStatus) << run.err;
+        EXPECT_EQ(form.expected, run.out);
+        std::string expectedErr;
+        std::istringstream lines(warnings);
+        std::string line;
+        while (std::getline(lines, line)) expectedErr += form.label + line + "\n";
+        EXPECT_EQ(expectedErr, run.err);
+    }
+}
+
+TEST(UuidToolTable, ABadLineIsNamedAndNothingIsPrinted) {
+    const std::string first = "10000 " + kCountingDigest + " com.example.app\n";
+    const std::string last = "1000 - -\n";
+    struct BadLine {
+        std::string line;    // put between two good lines, as line 2
+        std::string reason;  // what follows "<stdin>:2: "
+    } cases[] = {
+            {"20000 - -",
+             "uid 20000 is refused by the listener: uids of 20000 and above have no UUID"},
+            {"2147483647 - -", "uid 2147483647 is refused by the listener"},
+            {"2147483648 - -", "uid '2147483648' is not a number from 0 to 2147483647"},
+            {"10001 0badc0de com.example.short",
+             "uid 10001: the certificate digest is 4 bytes, and the listener refuses any but 20"},
+            {"10001 - com.example.none", "uid 10001: the certificate digest is 0 bytes"},
+            {"10001 " + kCountingDigest + "14 com.example.long",
+             "uid 10001: the certificate digest is 21 bytes"},
+            {"10001 " + kCountingDigest + " -",
+             "uid 10001: the package names total 0 bytes, and the listener answers only 1 to 255"},
+            {"10001 " + kCountingDigest + " " + repeat("a", 256),
+             "uid 10001: the package names total 256 bytes"},
+            {"10001 " + kCountingDigest + " " + repeat("a", 128) + "," + repeat("b", 128),
+             "uid 10001: the package names total 256 bytes"},
+            // The certificate is checked first, as the listener checks it.
+            {"10001 00 -", "uid 10001: the certificate digest is 1 byte,"},
+            {"10001 " + kCountingDigest + " a,,b", "empty package name in 'a,,b'"},
+            {"10001 " + kCountingDigest + " com.ex\xc0\xafmple",
+             "package name 'com.ex\xc0\xafmple' is not UTF-8"},
+            {"10001 abc com.example.odd", "digest 'abc' has an odd number of hex digits"},
+            {"10001 0g com.example.g", "digest '0g' is not hexadecimal"},
+            {"10001 " + kCountingDigest,
+             "expected '<uid> <digest> <package>[,<package>...]', found 2 field(s)"},
+            {"10000 " + kCountingDigest + " com.example.again",
+             "uid 10000 already given on line 1"},
+    };
+    for (const BadLine& bad : cases) {
+        SCOPED_TRACE(bad.line);
+        for (const char* json : {"", "--json"}) {
+            std::vector<std::string> arguments = {"--table", "-"};
+            if (*json != '\0') arguments.push_back(json);
+            RunOptions options;
+            options.input = first + bad.line + "\n" + last;
+            const RunResult run = runTool(arguments, options);
+            EXPECT_EQ(2, run.exitStatus);
+            EXPECT_EQ("", run.out);
+            EXPECT_EQ(0u, run.err.find("<stdin>:2: " + bad.reason)) << run.err;
+            EXPECT_NE(
+                    std::string::npos,
+                    run.err.find("morrowgate-uuid: <stdin>: 1 bad line, so nothing was printed\n"))
+                    << run.err;
+        }
+    }
+}
+
+TEST(UuidToolTable, EveryBadLineIsReportedInFileOrder) {
+    RunOptions options;
+    options.input = "20000 - -\n0 - -\n10000 00 a.b\nnonsense\n";
+    const RunResult run = runTool({"--table", "-"}, options);
+    EXPECT_EQ(2, run.exitStatus);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(
+            "<stdin>:1: uid 20000 is refused by the listener: uids of 20000 and above have no "
+            "UUID\n"
+            "<stdin>:3: uid 10000: the certificate digest is 1 byte, and the listener refuses "
+            "any but 20\n"
+            "<stdin>:4: expected '<uid> <digest> <package>[,<package>...]', found 1 field(s)\n"
+            "morrowgate-uuid: <stdin>: 3 bad lines, so nothing was printed\n",
+            run.err);
+}
+
+// ---- Output that cannot be written ----
+
+TEST(UuidToolWriteErrors, AFullDiskOrAClosedPipeExitsWith1AndSaysSo) {
+    const std::string table = kData + "/batch-table.txt";
+    const std::vector<std::vector<std::string>> commands = {
+            {"--uid", "1000"}, {"--uid", "1000", "--json"}, {"--help"},
+            {"--version"},     {"--table", table},
+    };
+    for (const std::vector<std::string>& arguments : commands) {
+        SCOPED_TRACE(arguments[0]);
+        RunOptions full;
+        full.outputPath = "/dev/full";
+        const RunResult toFull = runTool(arguments, full);
+        EXPECT_EQ(1, toFull.exitStatus);
+        EXPECT_NE(std::string::npos,
+                  toFull.err.find(
+                          "morrowgate-uuid: cannot write to standard output: No space left on "
+                          "device\n"))
+                << toFull.err;
+
+        RunOptions closed;
+        closed.closedOutput = true;
+        const RunResult toClosed = runTool(arguments, closed);
+        EXPECT_EQ(1, toClosed.exitStatus) << "a program killed by SIGPIPE reports nothing";
+        EXPECT_NE(std::string::npos,
+                  toClosed.err.find("morrowgate-uuid: cannot write to standard output: Broken "
+                                    "pipe\n"))
+                << toClosed.err;
     }
 }
 
@@ -348,14 +780,28 @@ TEST(UuidToolFreshCertificate, DigestOfAFreshCertificateMatchesPythonsSha1OfItsD
                                 dir + "/cert.der'"});
     ASSERT_EQ(0, digest.exitStatus) << digest.err;
     const std::string expected = digest.out.substr(0, 40);
+    const RunResult fingerprint = runProgram(
+            "openssl", {"x509", "-in", dir + "/cert.pem", "-noout", "-fingerprint", "-sha1"});
+    ASSERT_EQ(0, fingerprint.exitStatus) << fingerprint.err;
+    const std::string fingerprintLine = fingerprint.out.substr(0, fingerprint.out.find('\n'));
 
-    for (const char* file : {"cert.pem", "cert.der"}) {
-        SCOPED_TRACE(file);
-        const RunResult run = runTool({"--json", "--package", "p", "--cert", dir + "/" + file});
+    const RunResult direct = runTool({"--json", "--package", "p", "--cert-digest", expected});
+    EXPECT_NE(std::string::npos, direct.out.find("\"certificate_digest\":\"" + expected + "\""))
+            << direct.out;
+    RunOptions pemOnInput;
+    pemOnInput.input = readFile(dir + "/cert.pem");
+    for (const auto& [what, run] : {
+                 std::make_pair("PEM file",
+                                runTool({"--json", "--package", "p", "--cert", dir + "/cert.pem"})),
+                 std::make_pair("DER file",
+                                runTool({"--json", "--package", "p", "--cert", dir + "/cert.der"})),
+                 std::make_pair("PEM on standard input",
+                                runTool({"--json", "--package", "p", "--cert", "-"}, pemOnInput)),
+                 std::make_pair("openssl's line", runTool({"--json", "--package", "p",
+                                                           "--cert-digest", fingerprintLine})),
+         }) {
+        SCOPED_TRACE(what);
         EXPECT_EQ(0, run.exitStatus) << run.err;
-        EXPECT_NE(std::string::npos, run.out.find("\"certificate_digest\":\"" + expected + "\""))
-                << run.out;
-        const RunResult direct = runTool({"--json", "--package", "p", "--cert-digest", expected});
         EXPECT_EQ(direct.out, run.out);
     }
     for (const char* file : {"key.pem", "cert.pem", "cert.der"}) unlink((dir + "/" + file).c_str());

@@ -1,19 +1,40 @@
-// The shape both programs' command lines share: "--name value" or "--name=value".
+// The command line both programs share: getopt_long over a table of options, so that "--name
+// value", "--name=value", unique abbreviations, short options and "--" work as in other tools,
+// with every refusal worded by us in one line.
 #pragma once
 
+#include <stddef.h>
+
 #include <string>
+#include <vector>
 
 namespace morrowgate::tools {
 
-// The option name of |argument|: everything before an '='.
-std::string optionName(const std::string& argument);
+struct OptionEntry {
+    const char* name;  // without the leading "--"
+    char shortName;    // 0 for none
+    bool takesValue;
+    int id;  // what the option is reported as; any value but -1
+};
 
-// The value of the option at argv[*i], from after its '=' or from the next argument, which
-// *i then steps over. False, with *error set, when there is none.
-bool optionValue(int argc, const char* const* argv, int* i, std::string* value,
-                 std::string* error);
+struct ParsedOption {
+    int id;
+    std::string name;   // "--uid", as the table names it, whichever spelling was given
+    std::string value;  // empty when the option takes none
+};
 
-// The message for an argument that is no known option.
-std::string unknownArgument(const std::string& argument);
+struct CommandLine {
+    std::vector<ParsedOption> options;  // in the order given
+    std::vector<std::string> operands;  // the arguments that are no options, "--" not included
+};
+
+// Parses argv[1..argc-1] against |entries|. False, with a one-line *error, for an unknown or
+// ambiguous option, a missing value, or a value given to an option that takes none. argv itself
+// is not reordered.
+bool parseCommandLine(int argc, const char* const* argv, const std::vector<OptionEntry>& entries,
+                      CommandLine* commandLine, std::string* error);
+
+// The message for an argument that is no option, for programs that take no operands.
+std::string unexpectedArgument(const std::string& argument);
 
 }  // namespace morrowgate::tools

@@ -1,11 +1,10 @@
 #include "DemoReport.h"
 
-#include <stdio.h>
-
 #include <algorithm>
 #include <array>
 
 #include "IdentityName.h"
+#include "Wording.h"
 
 namespace morrowgate::demo {
 namespace {
@@ -13,28 +12,13 @@ namespace {
 constexpr size_t kColumns = 5;
 using Cells = std::array<std::string, kColumns>;
 
-// Table files may hold any bytes but blanks; control bytes are shown, not sent to the terminal.
-std::string quoted(const std::string& name) {
-    std::string out = "\"";
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
-            char escaped[5];
-            snprintf(escaped, sizeof(escaped), "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
 Cells cellsOf(const DemoRow& row) {
     Cells cells;
     cells[0] = std::to_string(row.request.uid);
     cells[1] = kindName(row.expected.kind);
     cells[4] = row.expected.name.empty() && !row.expected.reason.empty()
                        ? "none: " + row.expected.reason
-                       : quoted(row.expected.name);
+                       : tools::quoted(row.expected.name);
     uint32_t status;
     TEEC_UUID uuid;
     if (!row.sent) {
@@ -96,10 +80,12 @@ std::string formatSummary(const std::vector<DemoRow>& rows) {
         if (!row.sent || !row.verdict.asExpected) ++failed;
     }
     if (failed == 0) {
-        return "All " + std::to_string(rows.size()) + " requests were answered as expected.\n";
+        return rows.size() == 1 ? "The 1 request was answered as expected.\n"
+                                : "All " + tools::counted(rows.size(), "request") +
+                                          " were answered as expected.\n";
     }
-    return std::to_string(failed) + " of " + std::to_string(rows.size()) +
-           " requests were NOT answered as expected.\n";
+    return std::to_string(failed) + " of " + tools::counted(rows.size(), "request") +
+           (failed == 1 ? " was" : " were") + " NOT answered as expected.\n";
 }
 
 }  // namespace morrowgate::demo

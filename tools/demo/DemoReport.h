@@ -21,7 +21,7 @@ struct DemoRow {
 // a line saying why.
 std::string formatTable(const std::vector<DemoRow>& rows);
 
-// "All N requests were answered as expected." or how many were not.
+// "All N requests were answered as expected." ("The 1 request was ..."), or how many were not.
 std::string formatSummary(const std::vector<DemoRow>& rows);
 
 }  // namespace morrowgate::demo

@@ -17,10 +17,12 @@
 #include "DemoReport.h"
 #include "IdentityName.h"
 #include "LogcatPrinter.h"
+#include "Program.h"
 #include "RavlinkHostControl.h"
 #include "SampleAppInfoService.h"
 #include "ServiceRegistration.h"
 #include "UIDLookupListener.h"
+#include "Wording.h"
 
 namespace {
 
@@ -30,18 +32,21 @@ constexpr uint32_t kListenerId = 0x4D47;
 // Generous: on a loaded machine, under a sanitizer, an answer still comes in milliseconds.
 constexpr std::chrono::milliseconds kTimeout{10000};
 
-constexpr int kNotAsExpected = 1;
-constexpr int kBadArguments = 2;
+constexpr char kProgram[] = "morrowgate_demo";
+constexpr int kNotAsExpected = tools::kExitFailure;
 
 int badArguments(const std::string& message) {
-    fprintf(stderr, "morrowgate_demo: %s\nTry 'morrowgate_demo --help'.\n", message.c_str());
-    return kBadArguments;
+    fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, message.c_str(), kProgram);
+    return tools::kExitBadInput;
 }
 
 int setupFailed(const std::string& message) {
-    fprintf(stderr, "morrowgate_demo: %s (run with -v to see the library's log)\n",
-            message.c_str());
+    fprintf(stderr, "%s: %s (run with -v to see the library's log)\n", kProgram, message.c_str());
     return kNotAsExpected;
+}
+
+int print(const std::string& text) {
+    return tools::writeStandardOutput(kProgram, text) ? tools::kExitOk : tools::kExitFailure;
 }
 
 // Sends the requests one at a time. After each, waits until the listener is back in its receive,
@@ -78,22 +83,23 @@ void printHeader(const demo::DemoOptions& options, const sample::AppInfoTable& t
     printf("  secure channel    host libRavlinkAPI, listener id 0x%X; this program plays the "
            "secure world\n",
            kListenerId);
-    printf("  app-info service  sample service, %s (%zu apps)\n",
-           options.tablePath.empty() ? "built-in table" : ("table " + options.tablePath).c_str(),
-           table.size());
+    const std::string source = options.tablePath.empty()  ? "built-in table"
+                               : options.tablePath == "-" ? "table from standard input"
+                                                          : "table " + options.tablePath;
+    printf("  app-info service  sample service, %s (%s)\n", source.c_str(),
+           tools::counted(table.size(), "app").c_str());
     printf("  namespace         %s\n\n", tools::uuidText(UID_NAMESPACE).c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    tools::reportBrokenPipes();
     demo::DemoOptions options;
     std::string error;
     if (!demo::parseDemoOptions(argc, argv, &options, &error)) return badArguments(error);
-    if (options.help) {
-        fputs(demo::kDemoUsage, stdout);
-        return 0;
-    }
+    if (options.help) return print(demo::kDemoUsage);
+    if (options.version) return print(tools::versionText(kProgram));
     sample::AppInfoTable table;
     if (options.tablePath.empty()) {
         if (!sample::parseAppInfoTable(demo::kBuiltInTable, &table, &error)) {
@@ -145,6 +151,6 @@ int main(int argc, char** argv) {
     for (const std::string& violation : violations) {
         printf("The listener broke the secure channel's contract: %s\n", violation.c_str());
     }
-    fflush(stdout);
-    return ok && violations.empty() ? 0 : kNotAsExpected;
+    if (!tools::flushStandardOutput(kProgram)) return tools::kExitFailure;
+    return ok && violations.empty() ? tools::kExitOk : kNotAsExpected;
 }

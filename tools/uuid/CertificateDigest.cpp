@@ -1,7 +1,5 @@
 #include "CertificateDigest.h"
 
-#include <errno.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <memory>
@@ -13,15 +11,15 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include "ReadInput.h"
+#include "Wording.h"
+
 namespace morrowgate::tools {
 namespace {
 
 // Certificates are a few kilobytes; anything far larger is not one, and is not read whole.
 constexpr size_t kMaxCertificateFileSize = 1 << 20;
 
-struct FileCloser {
-    void operator()(FILE* file) const { fclose(file); }
-};
 struct BioFreer {
     void operator()(BIO* bio) const { BIO_free(bio); }
 };
@@ -29,27 +27,6 @@ struct X509Freer {
     void operator()(X509* certificate) const { X509_free(certificate); }
 };
 using X509Ptr = std::unique_ptr<X509, X509Freer>;
-
-bool readFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-    std::unique_ptr<FILE, FileCloser> file(fopen(path.c_str(), "rb"));
-    if (!file) {
-        *error = "--cert: cannot read " + path + ": " + strerror(errno);
-        return false;
-    }
-    std::vector<uint8_t> content(kMaxCertificateFileSize + 1);
-    const size_t got = fread(content.data(), 1, content.size(), file.get());
-    if (ferror(file.get())) {
-        *error = "--cert: cannot read " + path + ": " + strerror(errno);
-        return false;
-    }
-    if (got > kMaxCertificateFileSize) {
-        *error = "--cert: " + path + " is larger than 1 MiB, which no certificate is";
-        return false;
-    }
-    content.resize(got);
-    *bytes = std::move(content);
-    return true;
-}
 
 bool looksLikePem(const std::vector<uint8_t>& bytes) {
     static const char kMarker[] = "-----BEGIN ";
@@ -100,8 +77,9 @@ bool checkDer(const std::string& path, const std::vector<uint8_t>& der, std::str
         return false;
     }
     if (cursor != der.data() + der.size()) {
-        *error = "--cert: " + path + " has " + std::to_string(der.data() + der.size() - cursor) +
-                 " bytes after the DER certificate";
+        *error = "--cert: " + path + " has " +
+                 counted(static_cast<size_t>(der.data() + der.size() - cursor), "byte") +
+                 " after the DER certificate";
         return false;
     }
     return true;
@@ -110,19 +88,25 @@ bool checkDer(const std::string& path, const std::vector<uint8_t>& der, std::str
 }  // namespace
 
 bool readCertificateDigest(const std::string& path, CertificateDigest* digest, std::string* error) {
-    std::vector<uint8_t> content;
-    if (!readFile(path, &content, error)) return false;
-    if (content.empty()) {
-        *error = "--cert: " + path + " is empty";
+    const std::string name = inputName(path);
+    std::string read;
+    std::string reason;
+    if (!readInput(path, kMaxCertificateFileSize, &read, &reason)) {
+        *error = "--cert: cannot read " + name + ": " + reason;
         return false;
     }
+    if (read.empty()) {
+        *error = "--cert: " + name + " is empty";
+        return false;
+    }
+    std::vector<uint8_t> content(read.begin(), read.end());
     std::vector<uint8_t> der;
     bool ok;
     if (looksLikePem(content)) {
-        ok = derFromPem(path, content, &der, error);
+        ok = derFromPem(name, content, &der, error);
     } else {
         der = std::move(content);
-        ok = checkDer(path, der, error);
+        ok = checkDer(name, der, error);
     }
     ERR_clear_error();  // the parsers' complaints are reported above in our own words
     if (!ok) return false;

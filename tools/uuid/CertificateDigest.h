@@ -7,7 +7,8 @@
 
 namespace morrowgate::tools {
 
-// Reads an X.509 certificate from |path|, PEM or DER, and computes the SHA-1 of its DER bytes.
+// Reads an X.509 certificate from |path| ("-": standard input), PEM or DER, and computes the
+// SHA-1 of its DER bytes.
 // A PEM file must hold exactly one certificate; a DER file must be one certificate and nothing
 // more. Returns false with a one-line *error naming the file otherwise.
 bool readCertificateDigest(const std::string& path, CertificateDigest* digest, std::string* error);

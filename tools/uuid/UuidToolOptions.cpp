@@ -1,133 +1,75 @@
 #include "UuidToolOptions.h"
 
 #include <stdlib.h>
+#include <string.h>
+
+#include <utility>
 
 #include "CommandLine.h"
+#include "DigestText.h"
 #include "Utf8.h"
 #include "UuidUtils.h"
 
 namespace morrowgate::tools {
-
-const char kUuidToolUsage[] =
-        "Usage: morrowgate-uuid --uid N [--namespace UUID] [--json]\n"
-        "       morrowgate-uuid --package NAME [--package NAME...]\n"
-        "                       (--cert-digest HEX | --cert FILE) [--namespace UUID] [--json]\n"
-        "\n"
-        "Prints the UUID that libMorrowgate_listener answers the secure world for an identity.\n"
-        "\n"
-        "  --uid N            a system uid, 0 to 9999; the name hashed is its decimal digits\n"
-        "  --package NAME     a package of the application, in the order the client-app-info\n"
-        "                     service lists them; repeat for a shared uid. The names are joined\n"
-        "                     with no separator and must total 1 to 255 bytes of UTF-8\n"
-        "  --cert-digest HEX  SHA-1 digest of the signing certificate: 40 hex digits, or 20\n"
-        "                     colon-separated pairs as openssl prints a fingerprint\n"
-        "  --cert FILE        the signing certificate itself, X.509 in PEM or DER; its digest\n"
-        "                     is SHA-1 over the DER bytes\n"
-        "  --namespace UUID   derive under this namespace instead of the build's\n"
-        "  --json             print one JSON object: uuid, wire_bytes (the 16 bytes as sent),\n"
-        "                     namespace, kind, the identity and the name hashed\n"
-        "  -h, --help         print this help\n"
-        "\n"
-        "Exit status: 0 with the UUID printed, 2 for bad arguments or an unusable certificate.\n"
-        "Application uids (10000-19999) have no UUID of their own: give the app's packages and\n"
-        "certificate. uids of 20000 and above are refused by the listener.\n";
-
 namespace {
 
-// Options that take a value, with the one they are stored under.
-enum class Option { Uid, Package, CertDigest, Cert, Namespace };
+enum Option { kUid, kPackage, kCertDigest, kCert, kTable, kNamespace, kJson, kHelp, kVersion };
 
-struct RawArguments {
-    std::vector<std::pair<Option, std::string>> values;
-    bool help = false;
-    bool json = false;
+const std::vector<OptionEntry> kOptions = {
+        {"uid", 0, true, kUid},
+        {"package", 0, true, kPackage},
+        {"cert-digest", 0, true, kCertDigest},
+        {"cert", 0, true, kCert},
+        {"table", 0, true, kTable},
+        {"namespace", 0, true, kNamespace},
+        {"json", 0, false, kJson},
+        {"help", 'h', false, kHelp},
+        {"version", 0, false, kVersion},
 };
 
-bool optionNamed(const std::string& name, Option* option) {
-    static const struct {
-        const char* name;
-        Option option;
-    } kOptions[] = {
-            {"--uid", Option::Uid},
-            {"--package", Option::Package},
-            {"--cert-digest", Option::CertDigest},
-            {"--cert", Option::Cert},
-            {"--namespace", Option::Namespace},
-    };
-    for (const auto& entry : kOptions) {
-        if (name == entry.name) {
-            *option = entry.option;
-            return true;
-        }
-    }
-    return false;
+std::string number(size_t value) {
+    return std::to_string(value);
 }
 
-bool splitArguments(int argc, const char* const* argv, RawArguments* raw, std::string* error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "-h" || argument == "--help") {
-            raw->help = true;
-            return true;
-        }
-        if (argument == "--json") {
-            raw->json = true;
-            continue;
-        }
-        const std::string name = tools::optionName(argument);
-        if (name != argument && (name == "--json" || name == "--help")) {
-            *error = name + " takes no value";
-            return false;
-        }
-        Option option;
-        if (argument.compare(0, 2, "--") != 0 || !optionNamed(name, &option)) {
-            *error = tools::unknownArgument(argument);
-            return false;
-        }
-        std::string value;
-        if (!tools::optionValue(argc, argv, &i, &value, error)) return false;
-        if (option != Option::Package) {
-            for (const auto& earlier : raw->values) {
-                if (earlier.first == option) {
-                    *error = name + " given twice";
-                    return false;
-                }
-            }
-        }
-        raw->values.emplace_back(option, value);
-    }
-    return true;
+std::string systemRange() {
+    return "0 to " + number(identity::kLastSystemUid);
 }
 
-const std::string* valueOf(const RawArguments& raw, Option option) {
-    for (const auto& entry : raw.values) {
-        if (entry.first == option) return &entry.second;
-    }
-    return nullptr;
+std::string applicationRange() {
+    return number(kFirstApplicationUid) + "-" + number(kFirstRefusedUid - 1);
+}
+
+std::string packageLengthRange() {
+    return number(identity::kMinPackageStringLength) + " to " +
+           number(identity::kMaxPackageStringLength);
 }
 
 bool parseUid(const std::string& text, uint32_t* uid, std::string* error) {
     bool digits = !text.empty() && text.size() <= 20;
     for (char c : text) digits = digits && c >= '0' && c <= '9';
     if (!digits) {
-        *error = "--uid: \"" + text + "\" is not a uid (a decimal number, 0 to 9999)";
+        *error = "--uid: \"" + text + "\" is not a uid (a decimal number, " + systemRange() + ")";
         return false;
     }
+    // 20 digits may exceed 64 bits: strtoull then gives its maximum, which is refused too.
     const unsigned long long value = strtoull(text.c_str(), nullptr, 10);
-    if (value >= kFirstRefusedUid) {
-        *error = "--uid: " + text +
-                 " is refused by the listener: uids of 20000 and above are answered "
-                 "TEEC_ERROR_BAD_PARAMETERS, with no UUID";
-        return false;
+    const uint32_t clamped = value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
+    switch (uidKind(clamped)) {
+        case UidKind::System:
+            *uid = clamped;
+            return true;
+        case UidKind::Application:
+            *error = "--uid: " + text + " is an application uid (" + applicationRange() +
+                     ") and needs --package: its UUID comes from the app, so give --package NAME "
+                     "with --cert-digest DIGEST or --cert FILE";
+            return false;
+        case UidKind::Refused:
+            break;
     }
-    if (value >= kFirstApplicationUid) {
-        *error = "--uid: " + text +
-                 " is an application uid (10000-19999) and needs --package: its UUID comes "
-                 "from the app, so give --package NAME with --cert-digest HEX or --cert FILE";
-        return false;
-    }
-    *uid = static_cast<uint32_t>(value);
-    return true;
+    *error = "--uid: " + text + " is refused by the listener: uids of " + number(kFirstRefusedUid) +
+             " and above (secondary users, work profiles, isolated processes) are answered "
+             "TEEC_ERROR_BAD_PARAMETERS, with no UUID";
+    return false;
 }
 
 bool parseNamespace(const std::string& text, TEEC_UUID* nameSpace, std::string* error) {
@@ -141,59 +83,80 @@ bool parseNamespace(const std::string& text, TEEC_UUID* nameSpace, std::string* 
     return true;
 }
 
-std::string packageLabel(size_t n) {
-    return "--package number " + std::to_string(n);
+const std::string* valueOf(const CommandLine& line, int id) {
+    for (const ParsedOption& option : line.options) {
+        if (option.id == id) return &option.value;
+    }
+    return nullptr;
+}
+
+bool given(const CommandLine& line, int id) {
+    return valueOf(line, id) != nullptr;
+}
+
+bool checkApplication(const std::vector<std::string>& packages, std::string* error) {
+    for (size_t i = 0; i < packages.size(); ++i) {
+        if (!isWellFormedUtf8(packages[i])) {
+            *error = "--package number " + number(i + 1) + " is not valid UTF-8";
+            return false;
+        }
+    }
+    const size_t length = packageStringLength(packages);
+    if (!isAcceptedPackageStringLength(length)) {
+        *error = "the package names total " + number(length) +
+                 " bytes; the listener answers only " + packageLengthRange() +
+                 " bytes (joined with no separator)";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-bool parseCertificateDigest(const std::string& text, CertificateDigest* digest,
-                            std::string* error) {
-    std::string hex = text;
-    // "AB:CD:...": exactly 20 pairs, a colon after every pair but the last.
-    if (text.size() == 3 * kCertificateDigestSize - 1) {
-        bool pairs = true;
-        for (size_t i = 2; i < text.size(); i += 3) pairs = pairs && text[i] == ':';
-        if (pairs) {
-            hex.clear();
-            for (size_t i = 0; i < text.size(); i += 3) hex += text.substr(i, 2);
-        }
-    }
-    if (hex.size() != 2 * kCertificateDigestSize) {
-        *error = "--cert-digest: \"" + text + "\" is " + std::to_string(text.size()) +
-                 " characters; a certificate digest is 40 hexadecimal digits (20 bytes)";
-        return false;
-    }
-    CertificateDigest parsed;
-    if (hexToBin(hex.data(), hex.size(), parsed.data(), parsed.size()) != parsed.size()) {
-        *error = "--cert-digest: \"" + text + "\" holds a character that is not a hex digit";
-        return false;
-    }
-    *digest = parsed;
-    return true;
-}
-
 bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* options,
                           std::string* error) {
-    RawArguments raw;
-    if (!splitArguments(argc, argv, &raw, error)) return false;
+    CommandLine line;
+    if (!parseCommandLine(argc, argv, kOptions, &line, error)) return false;
     UuidToolOptions parsed;
-    if (raw.help) {
-        parsed.help = true;
+    // --help and --version answer whatever else is given, as long as it parses.
+    if (given(line, kHelp) || given(line, kVersion)) {
+        parsed.action = given(line, kHelp) ? UuidToolOptions::Action::Help
+                                           : UuidToolOptions::Action::Version;
         *options = parsed;
         return true;
     }
-    parsed.json = raw.json;
-
-    const std::string* uid = valueOf(raw, Option::Uid);
-    const std::string* digest = valueOf(raw, Option::CertDigest);
-    const std::string* cert = valueOf(raw, Option::Cert);
-    const std::string* nameSpace = valueOf(raw, Option::Namespace);
-    std::vector<std::string> packages;
-    for (const auto& entry : raw.values) {
-        if (entry.first == Option::Package) packages.push_back(entry.second);
+    if (!line.operands.empty()) {
+        *error = unexpectedArgument(line.operands.front());
+        return false;
     }
+    std::vector<std::string> packages;
+    for (size_t i = 0; i < line.options.size(); ++i) {
+        const ParsedOption& option = line.options[i];
+        if (option.id == kPackage) {
+            packages.push_back(option.value);
+            continue;
+        }
+        for (size_t k = 0; k < i; ++k) {
+            if (line.options[k].id == option.id && option.id != kJson) {
+                *error = option.name + " given twice";
+                return false;
+            }
+        }
+    }
+    parsed.json = given(line, kJson);
 
+    const std::string* uid = valueOf(line, kUid);
+    const std::string* digest = valueOf(line, kCertDigest);
+    const std::string* cert = valueOf(line, kCert);
+    const std::string* table = valueOf(line, kTable);
+    const std::string* nameSpace = valueOf(line, kNamespace);
+
+    if (table != nullptr &&
+        (uid != nullptr || !packages.empty() || digest != nullptr || cert != nullptr)) {
+        *error = "--table gives the identities itself and cannot be combined with --uid, "
+                 "--package, --cert-digest or --cert";
+        return false;
+    }
     if (uid != nullptr && (!packages.empty() || digest != nullptr || cert != nullptr)) {
         *error = "--uid is a system identity and cannot be combined with --package, "
                  "--cert-digest or --cert";
@@ -203,52 +166,123 @@ bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* op
         *error = "--cert-digest and --cert both given: give the digest or the certificate";
         return false;
     }
-    if (uid == nullptr && packages.empty() && digest == nullptr && cert == nullptr) {
-        *error = "no identity given: give --uid N, or --package NAME with --cert-digest HEX or "
-                 "--cert FILE";
+    if (table == nullptr && uid == nullptr && packages.empty() && digest == nullptr &&
+        cert == nullptr) {
+        *error = "no identity given: give --uid N, or --package NAME with --cert-digest DIGEST "
+                 "or --cert FILE, or --table FILE";
         return false;
     }
-    if (uid == nullptr && packages.empty()) {
+    if (table == nullptr && uid == nullptr && packages.empty()) {
         *error = std::string(digest != nullptr ? "--cert-digest" : "--cert") +
                  " needs the application's package names: give --package NAME";
         return false;
     }
-    if (uid == nullptr && digest == nullptr && cert == nullptr) {
-        *error = "--package needs the signing certificate: give --cert-digest HEX or --cert FILE";
+    if (table == nullptr && uid == nullptr && digest == nullptr && cert == nullptr) {
+        *error = "--package needs the signing certificate: give --cert-digest DIGEST or "
+                 "--cert FILE";
         return false;
     }
 
-    if (nameSpace != nullptr) {
-        if (!parseNamespace(*nameSpace, &parsed.nameSpace, error)) return false;
-        parsed.nameSpaceText = *nameSpace;
+    if (nameSpace != nullptr && !parseNamespace(*nameSpace, &parsed.nameSpace, error)) {
+        return false;
     }
-    if (uid != nullptr) {
-        parsed.system = true;
-        if (!parseUid(*uid, &parsed.uid, error)) return false;
+    if (table != nullptr) {
+        if (table->empty()) {
+            *error = "--table needs a file name ('-' for standard input)";
+            return false;
+        }
+        parsed.action = UuidToolOptions::Action::Table;
+        parsed.tablePath = *table;
         *options = parsed;
         return true;
     }
-    for (size_t i = 0; i < packages.size(); ++i) {
-        if (!isWellFormedUtf8(packages[i])) {
-            *error = packageLabel(i + 1) + " is not valid UTF-8";
-            return false;
-        }
+    if (uid != nullptr) {
+        parsed.identity.system = true;
+        parsed.identity.haveUid = true;
+        if (!parseUid(*uid, &parsed.identity.uid, error)) return false;
+        *options = parsed;
+        return true;
     }
-    const size_t length = packageStringLength(packages);
-    if (!isAcceptedPackageStringLength(length)) {
-        *error = "the package names total " + std::to_string(length) +
-                 " bytes; the listener answers only 1 to 255 bytes (joined with no separator)";
-        return false;
-    }
-    parsed.packages = packages;
+    if (!checkApplication(packages, error)) return false;
+    parsed.identity.packages = packages;
     if (digest != nullptr) {
-        if (!parseCertificateDigest(*digest, &parsed.digest, error)) return false;
+        if (!parseCertificateDigest(*digest, &parsed.identity.digest, error)) return false;
         parsed.haveDigest = true;
+    } else if (cert->empty()) {
+        *error = "--cert needs a file name ('-' for standard input)";
+        return false;
     } else {
         parsed.certificatePath = *cert;
     }
     *options = parsed;
     return true;
+}
+
+std::string uuidToolUsage() {
+    std::string usage = R"(Usage: morrowgate-uuid [--namespace UUID] [--json] --uid N
+       morrowgate-uuid [--namespace UUID] [--json] --package NAME...
+                       (--cert-digest DIGEST | --cert FILE)
+       morrowgate-uuid [--namespace UUID] [--json] --table FILE
+       morrowgate-uuid --help | --version
+
+Prints the UUID that libMorrowgate_listener answers the secure world for an
+identity.
+
+  --uid N               a system uid, {system}; the name hashed is its
+                        decimal digits
+  --package NAME        a package of the application, in the order the
+                        client-app-info service lists them; repeat it for a
+                        shared uid. The names are joined with no separator
+                        and must total {lengths} bytes of UTF-8
+  --cert-digest DIGEST  the SHA-1 digest of the signing certificate: {digits}
+                        hex digits, alone or in colon-separated pairs, or the
+                        whole line that either of these prints for it:
+                          openssl x509 -noout -fingerprint -sha1
+                          apksigner verify --print-certs
+  --cert FILE           the signing certificate, X.509 in PEM or DER ('-' for
+                        standard input); its digest is SHA-1 over the DER
+                        bytes
+  --table FILE          many identities ('-' for standard input), one app a
+                        line, as the demo's --table takes them:
+                          <uid> <digest hex or -> <package>[,<package>...]
+                        ('#' starts a comment). Prints "<uid> <UUID>" for
+                        each line, in file order: a system uid's UUID is that
+                        of its decimal digits, an application uid's that of
+                        its packages and digest. Lines the listener would
+                        refuse are reported as FILE:LINE, and then nothing is
+                        printed at all
+  --namespace UUID      derive under this namespace instead of the build's
+  --json                print JSON, one object a line: uuid, wire_bytes (the
+                        16 bytes as sent), namespace, kind, the identity and
+                        the name hashed
+  -h, --help            print this help
+  --version             print the versions of this program and the library,
+                        and the namespace it was built with
+
+Application uids ({apps}) have no UUID of their own: give the app's
+packages and certificate. uids of {refused} and above (secondary users, work
+profiles, isolated processes) are refused by the listener. A package name
+that is not in Android's form is warned about, and its UUID printed all the
+same.
+
+Exit status:
+  0  the UUIDs were printed (or the help, or the version)
+  1  the output could not be written (a full disk, a closed pipe)
+  2  bad arguments, an unusable certificate, or a bad table line
+)";
+    const std::pair<const char*, std::string> numbers[] = {
+            {"{system}", systemRange()},
+            {"{lengths}", packageLengthRange()},
+            {"{digits}", number(2 * kCertificateDigestSize)},
+            {"{apps}", applicationRange()},
+            {"{refused}", number(kFirstRefusedUid)},
+    };
+    for (const auto& [token, value] : numbers) {
+        for (size_t at = usage.find(token); at != std::string::npos; at = usage.find(token, at)) {
+            usage.replace(at, strlen(token), value);
+        }
+    }
+    return usage;
 }
 
 }  // namespace morrowgate::tools

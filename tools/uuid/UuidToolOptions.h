@@ -11,19 +11,25 @@
 
 namespace morrowgate::tools {
 
+// Whose UUID is wanted: a system uid, or an application's packages and certificate digest.
+struct Identity {
+    bool system = false;
+    uint32_t uid = 0;  // a system uid; for an application, the table's uid if it has one
+    bool haveUid = false;
+    std::vector<std::string> packages;
+    CertificateDigest digest{};
+};
+
 struct UuidToolOptions {
-    bool help = false;
+    enum class Action { Derive, Table, Help, Version };
+    Action action = Action::Derive;
     bool json = false;
     TEEC_UUID nameSpace = UID_NAMESPACE;
-    std::string nameSpaceText;  // as given with --namespace, empty for the build's
 
-    // A system identity (--uid) or an application one (--package with a digest or --cert).
-    bool system = false;
-    uint32_t uid = 0;
-    std::vector<std::string> packages;
-    bool haveDigest = false;
-    CertificateDigest digest{};
-    std::string certificatePath;  // digest still to be read from this file
+    Identity identity;            // Derive
+    bool haveDigest = false;      // Derive, application: false while --cert is still to be read
+    std::string certificatePath;  // Derive, application: "-" for standard input
+    std::string tablePath;        // Table: "-" for standard input
 };
 
 // Parses argv[1..argc-1]. Returns true with *options filled; otherwise false with a one-line
@@ -31,10 +37,7 @@ struct UuidToolOptions {
 bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* options,
                           std::string* error);
 
-// Parses a digest given as 40 hex digits, or as 20 colon-separated pairs the way openssl prints
-// a fingerprint. Returns false with *error when it is neither.
-bool parseCertificateDigest(const std::string& text, CertificateDigest* digest, std::string* error);
-
-extern const char kUuidToolUsage[];
+// The --help text, its numbers from the identity rules.
+std::string uuidToolUsage();
 
 }  // namespace morrowgate::tools

@@ -4,21 +4,24 @@
 
 namespace morrowgate::tools {
 
-DerivedIdentity deriveIdentity(const UuidToolOptions& options) {
-    DerivedIdentity identity;
-    if (options.system) {
-        identity.name = systemName(options.uid);
+DerivedIdentity deriveIdentity(const TEEC_UUID& nameSpace, const Identity& identity) {
+    DerivedIdentity derived;
+    if (identity.system) {
+        derived.name = systemName(identity.uid);
     } else {
-        // The options were checked as the listener checks an answer, so the name is accepted.
-        applicationName(options.packages, options.digest.data(), options.digest.size(),
-                        &identity.name);
+        applicationName(identity.packages, identity.digest.data(), identity.digest.size(),
+                        &derived.name);
     }
-    identity.uuid = deriveUuid(options.nameSpace, identity.name);
-    return identity;
+    derived.uuid = deriveUuid(nameSpace, derived.name);
+    return derived;
 }
 
-std::string plainOutput(const DerivedIdentity& identity) {
-    return uuidText(identity.uuid) + "\n";
+std::string plainOutput(const DerivedIdentity& derived) {
+    return uuidText(derived.uuid) + "\n";
+}
+
+std::string tableOutput(uint32_t uid, const DerivedIdentity& derived) {
+    return std::to_string(uid) + " " + uuidText(derived.uuid) + "\n";
 }
 
 std::string jsonString(const std::string& text) {
@@ -38,22 +41,23 @@ std::string jsonString(const std::string& text) {
     return out + "\"";
 }
 
-std::string jsonOutput(const UuidToolOptions& options, const DerivedIdentity& identity) {
-    std::string out = "{\"uuid\":" + jsonString(uuidText(identity.uuid)) +
-                      ",\"wire_bytes\":" + jsonString(wireBytesHex(identity.uuid)) +
-                      ",\"namespace\":" + jsonString(uuidText(options.nameSpace));
-    if (options.system) {
-        out += ",\"kind\":\"system\",\"uid\":" + std::to_string(options.uid);
-    } else {
-        out += ",\"kind\":\"application\",\"packages\":[";
-        for (size_t i = 0; i < options.packages.size(); ++i) {
+std::string jsonOutput(const TEEC_UUID& nameSpace, const Identity& identity,
+                       const DerivedIdentity& derived) {
+    std::string out = "{\"uuid\":" + jsonString(uuidText(derived.uuid)) +
+                      ",\"wire_bytes\":" + jsonString(wireBytesHex(derived.uuid)) +
+                      ",\"namespace\":" + jsonString(uuidText(nameSpace));
+    out += identity.system ? ",\"kind\":\"system\"" : ",\"kind\":\"application\"";
+    if (identity.haveUid) out += ",\"uid\":" + std::to_string(identity.uid);
+    if (!identity.system) {
+        out += ",\"packages\":[";
+        for (size_t i = 0; i < identity.packages.size(); ++i) {
             if (i > 0) out += ",";
-            out += jsonString(options.packages[i]);
+            out += jsonString(identity.packages[i]);
         }
         out += "],\"certificate_digest\":" +
-               jsonString(lowerHex(options.digest.data(), options.digest.size()));
+               jsonString(lowerHex(identity.digest.data(), identity.digest.size()));
     }
-    return out + ",\"name\":" + jsonString(identity.name) + "}\n";
+    return out + ",\"name\":" + jsonString(derived.name) + "}\n";
 }
 
 }  // namespace morrowgate::tools

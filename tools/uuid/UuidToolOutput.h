@@ -12,14 +12,19 @@ struct DerivedIdentity {
     TEEC_UUID uuid;
 };
 
-// Derives the UUID the listener answers for a parsed identity whose digest is known.
-DerivedIdentity deriveIdentity(const UuidToolOptions& options);
+// Derives the UUID the listener answers for an identity it accepts (a system uid, or packages
+// whose string has an accepted length; the digest is always whole).
+DerivedIdentity deriveIdentity(const TEEC_UUID& nameSpace, const Identity& identity);
 
 // The UUID text and a newline.
-std::string plainOutput(const DerivedIdentity& identity);
+std::string plainOutput(const DerivedIdentity& derived);
 
-// One JSON object on one line, newline-terminated.
-std::string jsonOutput(const UuidToolOptions& options, const DerivedIdentity& identity);
+// "<uid> <UUID>" and a newline: a line of --table's output.
+std::string tableOutput(uint32_t uid, const DerivedIdentity& derived);
+
+// One JSON object on one line, newline-terminated; "uid" is there when the identity has one.
+std::string jsonOutput(const TEEC_UUID& nameSpace, const Identity& identity,
+                       const DerivedIdentity& derived);
 
 // |text| as a JSON string literal, quotes included; |text| is UTF-8.
 std::string jsonString(const std::string& text);
