@@ -3,7 +3,8 @@
 #   IDENTITY   the identity rules and the UUID operations, built once and linked into the
 #              library and into the tools, which need nothing else of it;
 #   NAMESPACE  the build's UID_NAMESPACE, likewise shared with the offline tool.
-# MORROWGATE_LIBRARY_SOURCES is all of them, as Android.bp lists them.
+# MORROWGATE_LIBRARY_SOURCES is all of them, as Android.bp lists them. The library is linked with
+# MORROWGATE_LIBRARY_VERSION_SCRIPT, which decides what it exports, in Android.bp too.
 set(MORROWGATE_LISTENER_SOURCES
     listener/UIDLookupListener.cpp
     listener/RequestLoop.cpp
@@ -27,3 +28,5 @@ set(MORROWGATE_LIBRARY_SOURCES
     ${MORROWGATE_LISTENER_SOURCES}
     ${MORROWGATE_IDENTITY_SOURCES}
     ${MORROWGATE_NAMESPACE_SOURCES})
+set(MORROWGATE_LIBRARY_VERSION_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/../abi/libMorrowgate_listener.map")
+cmake_path(NORMAL_PATH MORROWGATE_LIBRARY_VERSION_SCRIPT)

@@ -5,9 +5,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Internal to whichever program or library links the unit, inline and template code included.
-#pragma GCC visibility push(hidden)
-
 namespace morrowgate::identity {
 
 constexpr uint32_t kLastSystemUid = 9999;
@@ -92,5 +89,3 @@ NameResult buildApplicationName(const uint8_t* certificate, size_t certificateSi
 }
 
 }  // namespace morrowgate::identity
-
-#pragma GCC visibility pop

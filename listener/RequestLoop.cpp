@@ -52,6 +52,7 @@ void UIDLookupListener::Impl::dispatch() {
         }
         UIDL_LOGD("received command id = 0x%x", cmdId);
         pthread_mutex_lock(&mNotificationLock);
+        // The handler has sent its response, if the command gets one, by the time it returns.
         const int result = handle_command(cmdId, request, response);
         pthread_mutex_unlock(&mNotificationLock);
         UIDL_LOGD("GP listener Dispatch unlocked mNotificationLock");

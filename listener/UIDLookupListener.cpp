@@ -39,6 +39,9 @@ void keepForProcessLifetime(std::shared_ptr<UIDLookupListener::Impl> impl) {
 UIDLookupListener::UIDLookupListener(int listenerId)
     : mImpl(std::make_shared<Impl>()), mListenerId(listenerId) {}
 
+// stop() unregisters, joins the request thread, destroys the request lock and releases the
+// client; dropping the Impl then frees the stop handshake's lock and condition variable. An Impl
+// whose thread could not be stopped is kept instead, with all of that.
 UIDLookupListener::~UIDLookupListener() {
     if (mImpl) {
         const int result = mImpl->stop();
@@ -69,25 +72,27 @@ UIDLookupListener::Impl::Impl()
       mLockInitialised(false),
       mStopHandshake(mHandle) {}
 
-// Releases the client only; unregistering, joining and destroying the lock are stop()'s work.
+// Frees the stop handshake's lock and condition variable, and releases the client if stop() has
+// not, as when a host that drives the Impl itself drops it after a failed start(). Unregistering,
+// joining the request thread and destroying mNotificationLock are stop()'s work.
 UIDLookupListener::Impl::~Impl() = default;
 
 int UIDLookupListener::Impl::start(int listenerId) {
-    static const char kTag[] = "start";
-    UIDL_LOGD("%s", kTag);
+    static const char kOperation[] = "start";
+    UIDL_LOGD("%s", kOperation);
     if (mHandle != nullptr) {
-        UIDL_LOGD("%s: UIDLookupListener has been called and its handle is not NULL.", kTag);
+        UIDL_LOGD("%s: UIDLookupListener has been called and its handle is not NULL.", kOperation);
         return static_cast<int>(TEEC_ERROR_GENERIC);
     }
 
     if (mGetAppInfo) {
-        UIDL_LOGD("%s: GetAppInfo is not null, do nothing.", kTag);
+        UIDL_LOGD("%s: GetAppInfo is not null, do nothing.", kOperation);
     } else {
         mGetAppInfo.reset(new GetAppInfoForTA());
         const bool connected = mGetAppInfo->Init();
         if (!connected) {
             // Served all the same: system uids need no service, app uids are refused.
-            UIDL_LOGE("%s: Failed to get service of CalvorinService ret:%d", kTag, connected);
+            UIDL_LOGE("%s: Failed to get service of CalvorinService ret:%d", kOperation, connected);
         }
     }
 
@@ -99,7 +104,7 @@ int UIDLookupListener::Impl::start(int listenerId) {
         if (registered == kRegisterFailed) {
             UIDL_LOGE("Error: listener failed! with ret = %d", registered);
         } else {
-            UIDL_LOGE("%s: the listener has been registered.", kTag);
+            UIDL_LOGE("%s: the listener has been registered.", kOperation);
         }
         return static_cast<int>(TEEC_ERROR_GENERIC);
     }
@@ -132,8 +137,8 @@ int UIDLookupListener::Impl::start(int listenerId) {
 }
 
 int UIDLookupListener::Impl::stop() {
-    static const char kTag[] = "stop";
-    UIDL_LOGD("%s", kTag);
+    static const char kOperation[] = "stop";
+    UIDL_LOGD("%s", kOperation);
     int result = static_cast<int>(TEEC_ERROR_GENERIC);
     if (mHandle != nullptr) {
         mStopHandshake.beginStop();

@@ -21,7 +21,8 @@ namespace {
 
 namespace identity = morrowgate::identity;
 
-const char kTag[] = "get_uuid_from_uid";
+// The operation's name, with which its log lines begin (the log tag is UIDL_LOG_TAG).
+const char kOperation[] = "get_uuid_from_uid";
 
 int asLogInt(size_t value) {
     return static_cast<int>(std::min<size_t>(value, INT_MAX));
@@ -38,7 +39,7 @@ TEEC_Result deriveApplicationUuid(UIDLookupListener::Impl& impl, uint32_t uid, T
     if (!impl.mGetAppInfo ||
         !impl.mGetAppInfo->getInfo(static_cast<int>(uid), &packageNames, &certificate, &ok) ||
         !ok) {
-        UIDL_LOGE("%s: Failed to get info of uid(%d) from CalvorinService.", kTag,
+        UIDL_LOGE("%s: Failed to get info of uid(%d) from CalvorinService.", kOperation,
                   static_cast<int>(uid));
         return TEEC_ERROR_GENERIC;
     }
@@ -53,10 +54,11 @@ TEEC_Result deriveApplicationUuid(UIDLookupListener::Impl& impl, uint32_t uid, T
         case identity::NameFault::None:
             break;
         case identity::NameFault::CertificateSize:
-            UIDL_LOGE("%s: the size of certificate is wrong :%d.", kTag, asLogInt(built.length));
+            UIDL_LOGE("%s: the size of certificate is wrong :%d.", kOperation,
+                      asLogInt(built.length));
             return TEEC_ERROR_GENERIC;
         case identity::NameFault::PackageStringLength:
-            UIDL_LOGE("%s: the length of package name is not right, len:%d.", kTag,
+            UIDL_LOGE("%s: the length of package name is not right, len:%d.", kOperation,
                       asLogInt(built.length));
             return TEEC_ERROR_GENERIC;
     }
@@ -89,7 +91,7 @@ int UIDLookupListener::Impl::get_uuid_from_uid(void* request, void* response) {
             status = deriveApplicationUuid(*this, uid, &uuid);
             break;
         case identity::UidKind::Refused:
-            UIDL_LOGE("%s: uid(%d) is invalid.", kTag, static_cast<int>(uid));
+            UIDL_LOGE("%s: uid(%d) is invalid.", kOperation, static_cast<int>(uid));
             status = TEEC_ERROR_BAD_PARAMETERS;
             break;
     }
@@ -101,7 +103,7 @@ int UIDLookupListener::Impl::get_uuid_from_uid(void* request, void* response) {
     if (__android_log_is_loggable(ANDROID_LOG_DEBUG, UIDL_LOG_TAG, ANDROID_LOG_DEBUG)) {
         char text[identity::kUuidTextSize];
         morrowgate::printUuid(&uuid, text, sizeof(text));
-        UIDL_LOGD("%s: uid:%d uuid:%s", kTag, static_cast<int>(uid), text);
+        UIDL_LOGD("%s: uid:%d uuid:%s", kOperation, static_cast<int>(uid), text);
     }
 
     memcpy(responseBytes + offsetof(UIDLookupResponse, status), &status, sizeof(status));

@@ -9,8 +9,6 @@
 
 #include "Identity.h"
 
-#pragma GCC visibility push(hidden)
-
 namespace morrowgate::identity {
 
 inline void appendUtf16PackageNames(const std::vector<android::String16>& packageNames,
@@ -21,5 +19,3 @@ inline void appendUtf16PackageNames(const std::vector<android::String16>& packag
 }
 
 }  // namespace morrowgate::identity
-
-#pragma GCC visibility pop

@@ -5,8 +5,6 @@
 
 #include "UIDLookupListener.h"
 
-#pragma GCC visibility push(hidden)
-
 namespace morrowgate {
 
 // The UUID of |nameLength| bytes of |name| under |nameSpace|. TEEC_ERROR_BAD_PARAMETERS, with
@@ -28,5 +26,3 @@ unsigned long hexToBin(const char* hex, unsigned long hexLength, unsigned char* 
                        unsigned long outLength);
 
 }  // namespace morrowgate
-
-#pragma GCC visibility pop

@@ -1,7 +1,9 @@
 # The library reaches the secure channel by name, as on a device, and carries none of it.
 # Usage: cmake -DLIBRARY=<path to libMorrowgate_listener.so> -P CheckLibraryLinkage.cmake
 find_program(READELF NAMES readelf llvm-readelf REQUIRED)
-execute_process(COMMAND ${READELF} -d -W --dyn-syms ${LIBRARY}
+# Every symbol table, not the dynamic one alone: the version script would keep a copy of the
+# channel compiled into the library out of the dynamic table, and its calls would bind to it.
+execute_process(COMMAND ${READELF} -d -W --syms ${LIBRARY}
     OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "readelf failed on ${LIBRARY}")
@@ -9,8 +11,8 @@ endif()
 if(NOT dynamic MATCHES "\\(NEEDED\\)[^\n]*\\[libRavlinkAPI\\.so\\]")
     message(FATAL_ERROR "${LIBRARY} does not name libRavlinkAPI.so as a needed library")
 endif()
-string(REGEX MATCHALL "[^\n]* (FUNC|OBJECT) +GLOBAL +DEFAULT +[0-9]+ Ravlink_[A-Za-z_]+" defined
-    "${dynamic}")
+string(REGEX MATCHALL "[^\n]* (FUNC|OBJECT) +(GLOBAL|WEAK|LOCAL) +[A-Z]+ +[0-9]+ Ravlink_[A-Za-z_]+"
+    defined "${dynamic}")
 if(defined)
     message(FATAL_ERROR "${LIBRARY} defines secure-channel symbols itself:\n${defined}")
 endif()

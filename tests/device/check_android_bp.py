@@ -2,11 +2,12 @@
 """Checks that Android.bp builds libMorrowgate_listener and morrowgate_listenerd the way the
 CMake build does.
 
-The two builds must compile the same sources and bake in the same UID namespace and version: a
-source left out of one of them, or a setting changed in only one, gives a device build that
-differs from the one the host suite tested. Both modules must go to the system_ext partition,
+The two builds must compile the same sources, link the library with the same version script
+(which decides what it exports) and bake in the same UID namespace and version: a source left
+out of one of them, or a setting changed in only one, gives a device build that differs from the
+one the host suite tested. Both modules must go to the system_ext partition,
 and the daemon's init script must start the binary installed there. Every file a module of
-Android.bp compiles or installs must exist, so that a renamed file does not break the device
+Android.bp compiles, links with or installs must exist, so that a renamed file does not break the device
 build. Prints what differs and exits 1.
 """
 
@@ -204,11 +205,18 @@ def _system_ext_problems(module, props):
     return []
 
 
-def compare(bp_path, cmake_sources, cmake_namespace):
+def compare(bp_path, cmake_sources, cmake_namespace, cmake_version_script):
     """Returns the list of differences, empty when the two builds agree."""
     props = library_properties(read_modules(bp_path), bp_path)
     problems = _source_problems(LIBRARY, props.get("srcs", []), cmake_sources,
                                 "cmake/LibrarySources.cmake")
+
+    script = props.get("version_script")
+    if script != cmake_version_script:
+        problems.append(f"{LIBRARY}: Android.bp must link it with the version script CMake uses, "
+                        f"or the device library exports another surface\n"
+                        f"  CMake (MORROWGATE_LIBRARY_VERSION_SCRIPT): {cmake_version_script}\n"
+                        f"  Android.bp (version_script):              {script or '(none)'}")
 
     flags = _flag_values(props, NAMESPACE_FLAG)
     if len(flags) != 1:
@@ -279,10 +287,12 @@ def compare_daemon(bp_path, cmake_sources, cmake_version, root):
 
 
 def missing_files(bp_path, root):
-    """Files that a module of Android.bp compiles or installs but the tree does not have."""
+    """Files that a module of Android.bp compiles, links with or installs but the tree does not
+    have."""
     missing = []
     for kind, props, _ in read_modules(bp_path):
-        for src in props.get("srcs", []) + props.get("init_rc", []):
+        script = [props["version_script"]] if "version_script" in props else []
+        for src in props.get("srcs", []) + props.get("init_rc", []) + script:
             if not any(c in src for c in "*?[:") and not os.path.isfile(os.path.join(root, src)):
                 missing.append(f"{props.get('name', kind)}: Android.bp names {src}, "
                                "which does not exist")
@@ -295,6 +305,8 @@ def main():
     parser.add_argument("--root", required=True, help="project root the sources are under")
     parser.add_argument("--sources", required=True,
                         help="CMake's library sources, ';'-separated (absolute or root-relative)")
+    parser.add_argument("--version-script", required=True,
+                        help="CMake's MORROWGATE_LIBRARY_VERSION_SCRIPT (absolute or root-relative)")
     parser.add_argument("--namespace", required=True, help="CMake's MORROWGATE_UID_NAMESPACE")
     parser.add_argument("--daemon-sources", required=True,
                         help="CMake's sources of morrowgate_listenerd, as --sources")
@@ -308,9 +320,10 @@ def main():
                 for s in sources.split(";") if s]
 
     cmake_sources = relative(args.sources)
+    version_script = relative(args.version_script)[0]
     daemon_sources = relative(args.daemon_sources)
     try:
-        problems = compare(args.android_bp, cmake_sources, args.namespace)
+        problems = compare(args.android_bp, cmake_sources, args.namespace, version_script)
         problems += compare_daemon(args.android_bp, daemon_sources, args.version, root)
         problems += missing_files(args.android_bp, root)
     except (BlueprintError, OSError) as e:
@@ -320,8 +333,8 @@ def main():
         print(p)
     if problems:
         return 1
-    print(f"{LIBRARY}: Android.bp and CMake agree on {len(cmake_sources)} sources and the "
-          "UID namespace")
+    print(f"{LIBRARY}: Android.bp and CMake agree on {len(cmake_sources)} sources, the "
+          "version script and the UID namespace")
     print(f"{DAEMON}: Android.bp and CMake agree on {len(daemon_sources)} sources and the "
           f"version; both modules go to system_ext and {DAEMON_RC} starts {DAEMON_PATH}")
     return 0

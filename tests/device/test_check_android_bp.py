@@ -12,15 +12,18 @@ import check_android_bp as check  # noqa: E402
 SOURCES = ["listener/A.cpp", "listener/B.cpp", "appinfo/C.cpp"]
 NAMESPACE = "BF90145D-353A-47E1-A7DF-04616F94D779"
 FLAG = '"-DMORROWGATE_UID_NAMESPACE=\\"BF90145D-353A-47E1-A7DF-04616F94D779\\""'
+SCRIPT = "abi/libMorrowgate_listener.map"
+SCRIPT_LINE = f'version_script: "{SCRIPT}",'
 
 
-def library(srcs, cflags=FLAG, extra=""):
+def library(srcs, cflags=FLAG, extra="", script=SCRIPT_LINE):
     return f"""
 // a comment /* with */ "quotes"
 cc_library_shared {{
     name: "libMorrowgate_listener",
     srcs: [{", ".join(f'"{s}"' for s in srcs)}],  /* trailing comma below */
     cflags: ["-Wall", {cflags},],
+    {script}
     {extra}
 }}
 """
@@ -31,7 +34,7 @@ class CompareTest(unittest.TestCase):
         with tempfile.NamedTemporaryFile("w", suffix=".bp", delete=False) as f:
             f.write(text)
         self.addCleanup(os.unlink, f.name)
-        return check.compare(f.name, SOURCES, NAMESPACE)
+        return check.compare(f.name, SOURCES, NAMESPACE, SCRIPT)
 
     def test_agreeingBuilds_reportNothing(self):
         cases = {
@@ -41,14 +44,14 @@ class CompareTest(unittest.TestCase):
                 SOURCES, FLAG.replace("BF90145D", "bf90145d").replace("D779", "d779")),
             "sources split over defaults and a variable": """
                 common = ["listener/A.cpp"]
-                cc_defaults { name: "d", srcs: common + ["listener/B.cpp"], }
+                cc_defaults { name: "d", srcs: common + ["listener/B.cpp"], %s }
                 cc_library_shared {
                     name: "libMorrowgate_listener", defaults: ["d"], srcs: ["appinfo/C.cpp"],
                     cflags: [%s], compile_multilib: "64", enabled: true, sdk_version: 30,
                     arch: { arm64: { cflags: ["-DX"] } },
                 }
                 cc_test { name: "other", srcs: ["listener/Unrelated.cpp"] }
-            """ % FLAG,
+            """ % (SCRIPT_LINE, FLAG),
         }
         for name, text in cases.items():
             with self.subTest(name):
@@ -72,6 +75,12 @@ class CompareTest(unittest.TestCase):
                 library(SOURCES, FLAG + ", " + FLAG), ["found 2"]),
             "namespace unquoted, so not a string literal": (
                 library(SOURCES, '"-DMORROWGATE_UID_NAMESPACE=' + NAMESPACE + '"'), ["found 0"]),
+            "no version script": (
+                library(SOURCES, script=""),
+                ["the version script CMake uses", SCRIPT, "version_script):              (none)"]),
+            "another version script": (
+                library(SOURCES, script='version_script: "abi/old.map",'),
+                ["the version script CMake uses", SCRIPT, "abi/old.map"]),
         }
         for name, (text, expected) in cases.items():
             with self.subTest(name):
@@ -200,7 +209,9 @@ class MissingFilesTest(unittest.TestCase):
                     cc_binary { name: "d", srcs: ["listener/A.cpp"], init_rc: ["d/gone.rc"] }
                 """)
             self.assertEqual(check.missing_files(bp, root),
-                             ["t: Android.bp names tests/Gone.cpp, which does not exist",
+                             [f"libMorrowgate_listener: Android.bp names {SCRIPT}, which does "
+                              "not exist",
+                              "t: Android.bp names tests/Gone.cpp, which does not exist",
                               "d: Android.bp names d/gone.rc, which does not exist"])
 
 
