@@ -95,12 +95,12 @@ int DaemonTest::waitForExit() {
 }
 
 ravlink_host::Reply DaemonTest::lookup(uint32_t uid) {
-    const size_t receives = ravlink_host::receives().size();
+    const size_t receives = ravlink_host::callCount(ravlink_host::Call::Receive);
     const std::vector<uint8_t> request = requestBytes(CMD_GET_UUID_FROM_UID, uid);
     ravlink_host::Reply reply =
             ravlink_host::sendRequest(kListenerId, request.data(), request.size(), kWait);
     // Back in a receive before the test goes on: a rebuild or stop that meets the listener
-    // between two requests could meet the gap listener/StopHandshake.h describes.
+    // between two requests could meet the gap UIDLookupListener::Impl::StopHandshake describes.
     if (reply.outcome == ravlink_host::Outcome::Answered) {
         EXPECT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait, receives + 1));
     }
