@@ -2,7 +2,10 @@
 //   rebuild: from addService of the client-app-info service to the rebuilt listener's receive
 //            being pending, in-process, over repeated deaths and comebacks;
 //   stop:    from SIGTERM to the exit of the morrowgate_listenerd executable.
-// Usage: daemon_latency [rebuilds] [stops]
+// Each is measured twice: with the event |idle| ms after the listener entered its receive, as on
+// a device, and at once, when the listener's stop waits out the grace it gives a receive it has
+// just committed to (UIDLookupListener::Impl::StopHandshake).
+// Usage: daemon_latency [rebuilds] [stops] [idle ms, default 50]
 #include <hostbinder/HostServiceManager.h>
 #include <signal.h>
 
@@ -37,7 +40,7 @@ void report(const char* what, std::vector<double> samples) {
             samples.size() % 2 == 1
                     ? samples[samples.size() / 2]
                     : (samples[samples.size() / 2 - 1] + samples[samples.size() / 2]) / 2;
-    printf("%-8s runs %3zu  median %9.1f us  min %9.1f us  max %9.1f us\n", what, samples.size(),
+    printf("%-16s runs %3zu  median %9.1f us  min %9.1f us  max %9.1f us\n", what, samples.size(),
            median, samples.front(), samples.back());
 }
 
@@ -52,7 +55,7 @@ bool waitForNewReceive() {
     return ravlink_host::waitForReceivePending(kListenerId, kGuard, ended + 1);
 }
 
-bool measureRebuilds(int runs) {
+bool measureRebuilds(int runs, std::chrono::milliseconds idle, const char* what) {
     LogCapture log;
     ravlink_host::reset();
     android::hostbinder::resetServiceManager();
@@ -64,6 +67,7 @@ bool measureRebuilds(int runs) {
     for (int i = 0; ok && i < runs; ++i) {
         android::sp<morrowgate::sample::SampleAppInfoService> service =
                 new morrowgate::sample::SampleAppInfoService();
+        std::this_thread::sleep_for(idle);
         const Clock::time_point added = Clock::now();
         morrowgate::sample::registerSampleService(service);
         ok = log.waitForPrefixCount("listener started", i + 2, kGuard) && waitForNewReceive();
@@ -75,22 +79,23 @@ bool measureRebuilds(int runs) {
     main.join();
     morrowgate::sample::registerSampleService(new morrowgate::sample::SampleAppInfoService());
     if (!ok || status != 0) return fail("a rebuild did not happen");
-    report("rebuild", samples);
+    report(what, samples);
     return true;
 }
 
-bool measureStops(int runs) {
+bool measureStops(int runs, std::chrono::milliseconds idle, const char* what) {
     std::vector<double> samples;
     for (int i = 0; i < runs; ++i) {
         morrowgate::testing::DaemonProcess process(MORROWGATE_LISTENERD, {"--listener-id", "1"});
         if (!process.waitForError("listener started", kGuard)) return fail("no start");
+        std::this_thread::sleep_for(idle);
         const Clock::time_point signalled = Clock::now();
         process.signal(SIGTERM);
         const int status = process.wait(kGuard);
         samples.push_back(micros(Clock::now() - signalled));
         if (status != 0) return fail("the stop did not exit 0");
     }
-    report("stop", samples);
+    report(what, samples);
     return true;
 }
 
@@ -99,8 +104,12 @@ bool measureStops(int runs) {
 int main(int argc, char** argv) {
     const int rebuilds = argc > 1 ? atoi(argv[1]) : 50;
     const int stops = argc > 2 ? atoi(argv[2]) : 5;
-    const bool ok =
-            (rebuilds <= 0 || measureRebuilds(rebuilds)) && (stops <= 0 || measureStops(stops));
+    const std::chrono::milliseconds idle(argc > 3 ? atoi(argv[3]) : 50);
+    const std::chrono::milliseconds now(0);
+    const bool ok = (rebuilds <= 0 || (measureRebuilds(rebuilds, idle, "rebuild, idle") &&
+                                       measureRebuilds(rebuilds, now, "rebuild, at once"))) &&
+                    (stops <= 0 || (measureStops(stops, idle, "stop, idle") &&
+                                    measureStops(stops, now, "stop, at once")));
     android::hostbinder::resetServiceManager();
     return ok ? 0 : 1;
 }
