@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "Hex.h"
 #include "UIDLookupListener.h"
 
 namespace uuidtest {
@@ -38,14 +39,7 @@ inline std::string applicationName295() {
 
 // The in-memory bytes of a record (or any object) as lowercase hex, for readable comparisons.
 inline std::string hexOf(const void* data, size_t size) {
-    std::string hex;
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        char pair[3];
-        snprintf(pair, sizeof(pair), "%02x", bytes[i]);
-        hex += pair;
-    }
-    return hex;
+    return morrowgate::testing::toHex(data, size, morrowgate::testing::HexLayout::Plain);
 }
 
 inline std::string hexOf(const TEEC_UUID& uuid) {
