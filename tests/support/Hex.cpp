@@ -5,18 +5,18 @@
 namespace morrowgate::testing {
 namespace {
 
-int digitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 }  // namespace
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 std::string toHex(const void* data, size_t size, HexLayout layout) {
     static const char kDigits[] = "0123456789abcdef";
@@ -36,7 +36,7 @@ Bytes fromHex(std::string_view text) {
     int high = -1;
     for (char c : text) {
         if (isBlank(c)) continue;
-        const int value = digitValue(c);
+        const int value = hexDigitValue(c);
         if (value < 0) {
             throw std::invalid_argument("not a hex digit: '" + std::string(1, c) + "' in \"" +
                                         std::string(text) + "\"");

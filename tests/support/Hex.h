@@ -26,6 +26,9 @@ inline std::string toHex(const Bytes& bytes, HexLayout layout = HexLayout::Words
     return toHex(bytes.data(), bytes.size(), layout);
 }
 
+// The value of one hex digit, either case; -1 for any other character.
+int hexDigitValue(char c);
+
 // The bytes |text| spells: two digits a byte, either case. Blanks (spaces, tabs, line breaks)
 // are skipped, so golden text may be grouped and wrapped. Any other character, or an odd number
 // of digits, is a mistake in the test's own text: it throws std::invalid_argument naming it.

@@ -10,6 +10,18 @@
 namespace morrowgate::testing {
 namespace {
 
+TEST(Hex, DigitValuesAreThoseOfTheSixteenDigitsInEitherCase) {
+    const std::string lower = "0123456789abcdef";
+    const std::string upper = "0123456789ABCDEF";
+    for (int c = 0; c < 256; ++c) {
+        const char character = static_cast<char>(c);
+        const size_t at = lower.find(character) != std::string::npos ? lower.find(character)
+                                                                      : upper.find(character);
+        const int expected = at == std::string::npos ? -1 : static_cast<int>(at);
+        EXPECT_EQ(hexDigitValue(character), expected) << "character " << c;
+    }
+}
+
 TEST(Hex, PrintsLowercaseDigitsInMemoryOrderInEitherLayout) {
     const Bytes bytes = {0x00, 0x00, 0x00, 0x80, 0xff, 0xff, 0xff, 0xff, 0x0a, 0xb1};
     EXPECT_EQ(toHex(bytes), "00000080 ffffffff 0ab1");
