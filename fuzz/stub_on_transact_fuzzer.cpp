@@ -1,5 +1,5 @@
 // Feeds arbitrary data parcels to BnGetClientAppInfo::onTransact, with the scripted service
-// recording its calls and answering as the input says.
+// counting its calls and answering as the input says.
 //
 // Input: byte 0 is control: bit 0 puts a valid interface token before the data, bit 1 takes the
 // transaction code from bytes 2-5 (otherwise the code is 1). Byte 1 is the service's answer:
@@ -49,18 +49,29 @@ struct Answer {
     uint8_t code = 0;
 };
 
-// What the implementation was handed beyond the call's record: the capacity of the vectors,
-// which a copy does not keep.
-struct Capacities {
+// What the implementation was handed, seen in place: the service keeps no record, since a copy
+// of vectors up to the stub's bounds on every call would cost more than the call.
+struct Handed {
+    int32_t uid = 0;
     size_t names = 0;
+    size_t namesCapacity = 0;
+    bool namesEmpty = true;
     size_t certificate = 0;
+    size_t certificateCapacity = 0;
+    bool certificateZero = true;
 };
 
-ScriptedAppInfoService::Answer answering(const Answer& answer, Capacities* capacities) {
-    return [answer, capacities](int32_t, std::vector<String16>* packageNames,
-                                std::vector<uint8_t>* certificate, bool* ok) {
-        capacities->names = packageNames->capacity();
-        capacities->certificate = certificate->capacity();
+ScriptedAppInfoService::Answer answering(const Answer& answer, Handed* handed) {
+    return [answer, handed](int32_t uid, std::vector<String16>* packageNames,
+                            std::vector<uint8_t>* certificate, bool* ok) {
+        handed->uid = uid;
+        handed->names = packageNames->size();
+        handed->namesCapacity = packageNames->capacity();
+        for (const String16& name : *packageNames) handed->namesEmpty &= name.size() == 0;
+        handed->certificate = certificate->size();
+        handed->certificateCapacity = certificate->capacity();
+        for (uint8_t byte : *certificate) handed->certificateZero &= byte == 0;
+
         *ok = answer.ok;
         if (answer.grow) {
             packageNames->push_back(String16("fuzz.name"));
@@ -102,7 +113,7 @@ void checkNullPointerReply(const std::vector<uint8_t>& reply) {
 
 // The stub's handling of code 1, predicted from the data's bytes.
 void checkRequest(const ScriptedAppInfoService& service, const Answer& answer,
-                  const Capacities& capacities, const std::vector<uint8_t>& data, status_t result,
+                  const Handed& call, const std::vector<uint8_t>& data, status_t result,
                   const std::vector<uint8_t>& reply) {
     const size_t base = interfaceToken().size();
     int32_t uid = 0;
@@ -136,23 +147,17 @@ void checkRequest(const ScriptedAppInfoService& service, const Answer& answer,
     }
 
     FUZZ_CHECK(service.callCount() == 1, "%zu calls for one transaction", service.callCount());
-    const ScriptedAppInfoService::Call call = service.calls()[0];
-    bool namesEmpty = true;
-    for (const String16& name : call.packageNames) namesEmpty &= name.size() == 0;
-    bool certificateZero = true;
-    for (uint8_t byte : call.certificate) certificateZero &= byte == 0;
     FUZZ_CHECK(call.uid == uid, "uid %d arrived as %d", uid, call.uid);
-    FUZZ_CHECK(call.packageNames.size() == static_cast<size_t>(names) && namesEmpty,
-               "%d names announced, %zu given (all empty: %d)", names, call.packageNames.size(),
-               namesEmpty);
-    FUZZ_CHECK(call.certificate.size() == static_cast<size_t>(certificate) && certificateZero,
-               "%d bytes announced, %zu given (all zero: %d)", certificate,
-               call.certificate.size(), certificateZero);
-    FUZZ_CHECK(capacities.names <= static_cast<size_t>(BnGetClientAppInfo::kMaxOutPackageNames) &&
-                       capacities.certificate <=
+    FUZZ_CHECK(call.names == static_cast<size_t>(names) && call.namesEmpty,
+               "%d names announced, %zu given (all empty: %d)", names, call.names, call.namesEmpty);
+    FUZZ_CHECK(call.certificate == static_cast<size_t>(certificate) && call.certificateZero,
+               "%d bytes announced, %zu given (all zero: %d)", certificate, call.certificate,
+               call.certificateZero);
+    FUZZ_CHECK(call.namesCapacity <= static_cast<size_t>(BnGetClientAppInfo::kMaxOutPackageNames) &&
+                       call.certificateCapacity <=
                                static_cast<size_t>(BnGetClientAppInfo::kMaxOutCertificateBytes),
-               "capacities %zu and %zu exceed the bounds", capacities.names,
-               capacities.certificate);
+               "capacities %zu and %zu exceed the bounds", call.namesCapacity,
+               call.certificateCapacity);
 
     Parcel parcel;
     readBack(reply, &parcel);
@@ -221,9 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     answer.ok = (input[1] & 4) != 0;
     answer.grow = (input[1] & 8) != 0;
     answer.code = static_cast<uint8_t>(input[1] >> 4);
-    Capacities capacities;
-    sp<ScriptedAppInfoService> service =
-            new ScriptedAppInfoService(answering(answer, &capacities));
+    Handed handed;
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(answering(answer, &handed));
+    service->setRecordLimit(0);
 
     std::vector<uint8_t> data;
     if (withToken) data = interfaceToken();
@@ -237,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
     FUZZ_CHECK(result != ::android::UNEXPECTED_NULL, "UNEXPECTED_NULL escaped onTransact");
     if (code == BnGetClientAppInfo::TRANSACTION_request) {
-        checkRequest(*service, answer, capacities, data, result, replyBytes);
+        checkRequest(*service, answer, handed, data, result, replyBytes);
     } else {
         FUZZ_CHECK(service->callCount() == 0, "code 0x%x reached the implementation", code);
     }

@@ -234,8 +234,8 @@ TEST_F(UidLookupTest, WithDebugLinesDroppedAnswersAreAlikeAndErrorsStillLogged) 
 
 // The hashed name is exactly the packages and the lowercase digest: a known pair of names.
 TEST_F(UidLookupTest, TwoNamesAreJoinedWithoutSeparatorAndDigestIsLowercase) {
-    mApps->setEntry(10001, appEntry({"aaaaaaaaaa", "bbbbbbbbbbbb"},
-                                       std::vector<uint8_t>(20, 0xAB)));
+    mApps->setEntry(10001,
+                    appEntry({"aaaaaaaaaa", "bbbbbbbbbbbb"}, std::vector<uint8_t>(20, 0xAB)));
     std::string expected = "aaaaaaaaaabbbbbbbbbbbb";
     for (int i = 0; i < 20; ++i) expected += "ab";
     ASSERT_EQ(62u, expected.size());
@@ -268,11 +268,9 @@ TEST_F(UidLookupTest, FailedQuestionsAreRefusedEvenWithData) {
                                 int32_t uid, std::vector<android::String16>* packageNames,
                                 std::vector<uint8_t>* certificate, bool* ok) {
         if (uid == 10010) {
-            return android::binder::Status::fromExceptionCode(
-                    android::binder::Status::EX_SECURITY);
+            return android::binder::Status::fromExceptionCode(android::binder::Status::EX_SECURITY);
         }
-        const android::binder::Status status =
-                answerFromTable(uid, packageNames, certificate, ok);
+        const android::binder::Status status = answerFromTable(uid, packageNames, certificate, ok);
         if (uid == 10011) *ok = false;
         return status;
     });

@@ -16,7 +16,7 @@ TEST(Hex, DigitValuesAreThoseOfTheSixteenDigitsInEitherCase) {
     for (int c = 0; c < 256; ++c) {
         const char character = static_cast<char>(c);
         const size_t at = lower.find(character) != std::string::npos ? lower.find(character)
-                                                                      : upper.find(character);
+                                                                     : upper.find(character);
         const int expected = at == std::string::npos ? -1 : static_cast<int>(at);
         EXPECT_EQ(hexDigitValue(character), expected) << "character " << c;
     }

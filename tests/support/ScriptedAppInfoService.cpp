@@ -44,6 +44,11 @@ void ScriptedAppInfoService::setAnswer(Answer answer) {
     mAnswer = std::move(shared);
 }
 
+void ScriptedAppInfoService::setRecordLimit(size_t limit) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mRecordLimit = limit;
+}
+
 size_t ScriptedAppInfoService::callCount() const {
     std::lock_guard<std::mutex> lock(mLock);
     return mCallCount;
@@ -97,7 +102,7 @@ Status ScriptedAppInfoService::request(int32_t uid, std::vector<android::String1
                                        std::vector<uint8_t>* certificate, bool* ok) {
     std::unique_lock<std::mutex> lock(mLock);
     ++mCallCount;
-    if (mCalls.size() < kRecordLimit) {
+    if (mCalls.size() < mRecordLimit) {
         mCalls.push_back(Call{uid, *packageNames, *certificate, *ok});
     }
     if (mHolding) {

@@ -45,9 +45,10 @@ public:
         bool ok;
     };
 
-    // Every call is counted; the full record is kept of the first kRecordLimit calls since
-    // construction or clearCalls(), so that a long run's memory stays its own.
-    static constexpr size_t kRecordLimit = 1024;
+    // Every call is counted; the full record is kept only of the first calls up to the record
+    // limit, so that a long run's memory stays its own. Counts and records run from construction
+    // or clearCalls().
+    static constexpr size_t kDefaultRecordLimit = 1024;
 
     // While a Hold lives, calls block in request() after they are counted and recorded; its
     // release or destruction lets every call it holds go on. Destroy it before anything that
@@ -77,6 +78,10 @@ public:
 
     void setAnswer(Answer answer);
 
+    // Keeps the records of the first |limit| calls from now on (0: none, for callers whose
+    // vectors are too large to copy on every call); records already kept stay.
+    void setRecordLimit(size_t limit);
+
     // Calls that reached request(), recorded or not.
     size_t callCount() const;
     // The recorded calls, in order of arrival.
@@ -101,6 +106,7 @@ private:
     mutable std::condition_variable mChanged;
     std::shared_ptr<const Answer> mAnswer;
     std::vector<Call> mCalls;
+    size_t mRecordLimit = kDefaultRecordLimit;
     size_t mCallCount = 0;
     bool mHolding = false;
     uint64_t mHoldsEnded = 0;

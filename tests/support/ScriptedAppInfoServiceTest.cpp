@@ -71,8 +71,7 @@ TEST(ScriptedAppInfoService, TheAnswerGetsTheCallAndItsResultIsTheCallsResult) {
 
 TEST(ScriptedAppInfoService, RecordsEachCallAsItArrivedBeforeTheAnswer) {
     sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
-            [](int32_t, std::vector<String16>* names, std::vector<uint8_t>* certificate,
-               bool* ok) {
+            [](int32_t, std::vector<String16>* names, std::vector<uint8_t>* certificate, bool* ok) {
                 names->clear();
                 certificate->clear();
                 *ok = true;
@@ -106,13 +105,26 @@ TEST(ScriptedAppInfoService, RecordsEachCallAsItArrivedBeforeTheAnswer) {
 
 TEST(ScriptedAppInfoService, CountsEveryCallButRecordsOnlyTheFirstOnes) {
     sp<ScriptedAppInfoService> service = new ScriptedAppInfoService;
-    const size_t total = ScriptedAppInfoService::kRecordLimit + 3;
+    const size_t total = ScriptedAppInfoService::kDefaultRecordLimit + 3;
     for (size_t i = 0; i < total; ++i) ask(service, static_cast<int32_t>(10000 + i));
     EXPECT_EQ(service->callCount(), total);
-    const std::vector<ScriptedAppInfoService::Call> calls = service->calls();
-    ASSERT_EQ(calls.size(), ScriptedAppInfoService::kRecordLimit);
+    std::vector<ScriptedAppInfoService::Call> calls = service->calls();
+    ASSERT_EQ(calls.size(), ScriptedAppInfoService::kDefaultRecordLimit);
     EXPECT_EQ(calls.front().uid, 10000);
     EXPECT_EQ(calls.back().uid, static_cast<int32_t>(10000 + calls.size() - 1));
+
+    // After a clear, a limit of 2 keeps two records; a limit of 0 keeps no more, and every call
+    // is still counted.
+    service->clearCalls();
+    service->setRecordLimit(2);
+    for (int32_t uid : {1, 2, 3}) ask(service, uid);
+    calls = service->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls.back().uid, 2);
+    service->setRecordLimit(0);
+    ask(service, 4);
+    EXPECT_EQ(service->calls().size(), 2u);
+    EXPECT_EQ(service->callCount(), 4u);
 }
 
 TEST(ScriptedAppInfoService, HeldCallsWaitInsideTheServiceUntilReleased) {

@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "Hex.h"
 #include "UIDLookupListener.h"
 
 namespace uuidtest {
@@ -39,7 +38,14 @@ inline std::string applicationName295() {
 
 // The in-memory bytes of a record (or any object) as lowercase hex, for readable comparisons.
 inline std::string hexOf(const void* data, size_t size) {
-    return morrowgate::testing::toHex(data, size, morrowgate::testing::HexLayout::Plain);
+    std::string hex;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        char pair[3];
+        snprintf(pair, sizeof(pair), "%02x", bytes[i]);
+        hex += pair;
+    }
+    return hex;
 }
 
 inline std::string hexOf(const TEEC_UUID& uuid) {
