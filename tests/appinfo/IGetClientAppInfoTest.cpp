@@ -432,7 +432,13 @@ TEST(GetClientAppInfoDefaultImpl, UnknownTransactionFallsBackToTheLatestInstalle
 // --- The stub ---
 
 TEST(GetClientAppInfoStub, OkAnswerIsWrittenAsStatusOkNamesAndCertificate) {
-    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(answerOkReply);
+    bool okIn = true;
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
+            [&okIn](int32_t uid, std::vector<String16>* names, std::vector<uint8_t>* certificate,
+                    bool* ok) {
+                okIn = *ok;
+                return answerOkReply(uid, names, certificate, ok);
+            });
     StubAnswer answer = transactStub(service, 1, fromHex(kRequestUid10000Hex));
     EXPECT_EQ(answer.result, OK);
     EXPECT_EQ(toHex(answer.reply), toHex(fromHex(kOkReplyHex)));
@@ -441,12 +447,17 @@ TEST(GetClientAppInfoStub, OkAnswerIsWrittenAsStatusOkNamesAndCertificate) {
     EXPECT_EQ(call.uid, 10000);
     EXPECT_TRUE(call.packageNames.empty());
     EXPECT_TRUE(call.certificate.empty());
-    EXPECT_FALSE(call.ok);
+    EXPECT_FALSE(okIn);
 }
 
 TEST(GetClientAppInfoStub, AnnouncedSizesArriveFilledAndAreSentBackWhole) {
     // The implementation touches nothing: what the stub prepared goes back as it was.
-    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService;
+    bool okIn = true;
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
+            [&okIn](int32_t, std::vector<String16>*, std::vector<uint8_t>*, bool* ok) {
+                okIn = *ok;
+                return Status::ok();
+            });
     StubAnswer answer = transactStub(service, 1, requestWith(IGetClientAppInfo::descriptor,
                                                              {10000, 2, 20}));
     ASSERT_EQ(answer.result, OK);
@@ -454,7 +465,7 @@ TEST(GetClientAppInfoStub, AnnouncedSizesArriveFilledAndAreSentBackWhole) {
     const ScriptedAppInfoService::Call call = service->calls()[0];
     EXPECT_EQ(call.packageNames, (std::vector<String16>{String16(), String16()}));
     EXPECT_EQ(call.certificate, std::vector<uint8_t>(20, 0));
-    EXPECT_FALSE(call.ok);
+    EXPECT_FALSE(okIn);
     EXPECT_EQ(toHex(answer.reply),
               toHex(fromHex("00000000 00000000 02000000 00000000 00000000 00000000 00000000"
                             "14000000 00000000 00000000 00000000 00000000 00000000")));

@@ -103,7 +103,7 @@ Status ScriptedAppInfoService::request(int32_t uid, std::vector<android::String1
     std::unique_lock<std::mutex> lock(mLock);
     ++mCallCount;
     if (mCalls.size() < mRecordLimit) {
-        mCalls.push_back(Call{uid, *packageNames, *certificate, *ok});
+        mCalls.push_back(Call{uid, *packageNames, *certificate});
     }
     if (mHolding) {
         ++mHeld;

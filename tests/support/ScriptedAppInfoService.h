@@ -36,13 +36,13 @@ public:
             int32_t uid, std::vector<android::String16>* packageNames,
             std::vector<uint8_t>* certificate, bool* ok)>;
 
-    // What one call brought: the uid and the out-arguments as they arrived (through the stub,
-    // vectors of the sizes the client announced; in a local call, the caller's own values).
+    // What one call brought: the uid and the out-vectors as they arrived (through a stub,
+    // vectors of the sizes the client announced; in a local call, the caller's own). Not |ok|:
+    // the aidl compiler's stub hands it over unset, so only an answer may look at it.
     struct Call {
         int32_t uid;
         std::vector<android::String16> packageNames;
         std::vector<uint8_t> certificate;
-        bool ok;
     };
 
     // Every call is counted; the full record is kept only of the first calls up to the record

@@ -89,11 +89,9 @@ TEST(ScriptedAppInfoService, RecordsEachCallAsItArrivedBeforeTheAnswer) {
     EXPECT_EQ(calls[0].uid, 10000);
     EXPECT_EQ(calls[0].packageNames, (std::vector<String16>{String16(), String16()}));
     EXPECT_EQ(calls[0].certificate, std::vector<uint8_t>(20, 7));
-    EXPECT_FALSE(calls[0].ok);
     EXPECT_EQ(calls[1].uid, 10001);
     EXPECT_EQ(calls[1].packageNames, std::vector<String16>{String16("untouched")});
     EXPECT_EQ(calls[1].certificate, std::vector<uint8_t>{0xaa});
-    EXPECT_TRUE(calls[1].ok);
 
     service->clearCalls();
     EXPECT_EQ(service->callCount(), 0u);
