@@ -133,7 +133,7 @@ bool registerService() {
 }  // namespace bench
 
 int main(int argc, char** argv) {
-    bench::formatLogLinesAndDropThem();
+    morrowgate::testing::dropLogLines(morrowgate::testing::DebugLines::Formatted);
     if (!bench::registerService()) {
         fprintf(stderr, "lookup_bench: could not register the sample service\n");
         return EXIT_FAILURE;

@@ -9,6 +9,7 @@
 #include <boost/uuid/uuid.hpp>
 #include <uuid/uuid.h>
 
+#include "Hex.h"
 #include "LibcryptoFloor.h"
 #include "UIDLookupListener.h"
 #include "UuidInputs.h"
@@ -17,13 +18,8 @@ namespace bench {
 namespace {
 
 std::string hex(const UuidBytes& bytes) {
-    std::string text;
-    char pair[3];
-    for (uint8_t byte : bytes) {
-        snprintf(pair, sizeof(pair), "%02x", byte);
-        text += pair;
-    }
-    return text;
+    return morrowgate::testing::toHex(bytes.data(), bytes.size(),
+                                      morrowgate::testing::HexLayout::Plain);
 }
 
 UuidBytes toArray(const uint8_t* bytes) {

@@ -189,7 +189,7 @@ void roundTripPingPong(benchmark::State& state) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
-    bench::formatLogLinesAndDropThem();
+    morrowgate::testing::dropLogLines(morrowgate::testing::DebugLines::Formatted);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
     benchmark::RegisterBenchmark("round_trip/project", bench::roundTripListener)->UseRealTime();

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "Hex.h"
 #include "LibcryptoFloor.h"
 
 namespace bench {
@@ -14,13 +15,10 @@ std::string nameOfLength(size_t length) {
     for (size_t i = 0; i < packageLength; ++i) {
         name.push_back(i < sizeof(kPrefix) - 1 ? kPrefix[i] : static_cast<char>('a' + i % 26));
     }
-    static const char kDigits[] = "0123456789abcdef";
-    for (size_t i = 0; i < 20; ++i) {
-        const unsigned byte = (i * 37 + 11) & 0xFF;
-        name.push_back(kDigits[byte >> 4]);
-        name.push_back(kDigits[byte & 0xF]);
-    }
-    return name;
+    uint8_t digest[20];
+    for (size_t i = 0; i < sizeof(digest); ++i) digest[i] = static_cast<uint8_t>(i * 37 + 11);
+    return name + morrowgate::testing::toHex(digest, sizeof(digest),
+                                             morrowgate::testing::HexLayout::Plain);
 }
 
 UuidBytes memoryBytes(const TEEC_UUID& uuid) {

@@ -11,25 +11,20 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "Hex.h"
 #include "UIDLookupListener.h"
 
 namespace {
 
-int digitValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using morrowgate::testing::hexDigitValue;
 
 // The 32 digit values of an acceptable text, or an empty vector.
 std::vector<int> acceptedDigits(const char* text) {
     std::vector<int> digits;
     const size_t length = strlen(text);
     for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '-') continue;
-        const int value = digitValue(c);
+        if (text[i] == '-') continue;
+        const int value = hexDigitValue(text[i]);
         if (value < 0 || digits.size() == 32) return {};
         digits.push_back(value);
     }

@@ -16,18 +16,14 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "Hex.h"
 #include "UIDLookupListener.h"
 
 namespace {
 
 constexpr size_t kGuardBytes = 16;
 
-int digitValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using morrowgate::testing::hexDigitValue;
 
 uint8_t fill(uint8_t pattern, size_t i) {
     return static_cast<uint8_t>(pattern ^ (i * 29));
@@ -47,8 +43,8 @@ void convertAndCheck(const char* text, unsigned long textLength, unsigned long o
     const bool tooLong = textLength / 2 + textLength % 2 > outLength;
     if (!tooLong) {
         while (converted < outLength && 2 * converted + 1 < textLength &&
-               digitValue(static_cast<unsigned char>(text[2 * converted])) >= 0 &&
-               digitValue(static_cast<unsigned char>(text[2 * converted + 1])) >= 0) {
+               hexDigitValue(text[2 * converted]) >= 0 &&
+               hexDigitValue(text[2 * converted + 1]) >= 0) {
             ++converted;
         }
     }
@@ -62,8 +58,8 @@ void convertAndCheck(const char* text, unsigned long textLength, unsigned long o
                textLength, outLength, converted);
     for (size_t i = 0; i < out.size(); ++i) {
         if (i < converted) {
-            const int high = digitValue(static_cast<unsigned char>(text[2 * i]));
-            const int low = digitValue(static_cast<unsigned char>(text[2 * i + 1]));
+            const int high = hexDigitValue(text[2 * i]);
+            const int low = hexDigitValue(text[2 * i + 1]);
             FUZZ_CHECK(out[i] == high * 16 + low, "byte %zu is 0x%02x, pair gives 0x%02x", i,
                        out[i], high * 16 + low);
         } else {

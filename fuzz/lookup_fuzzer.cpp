@@ -39,9 +39,10 @@
 
 #include "FuzzCheck.h"
 #include "GetAppInfoForTA.h"
-#include "IGetClientAppInfo.h"
+#include "Hex.h"
 #include "RavlinkAPI.h"
 #include "RavlinkHostControl.h"
+#include "ScriptedAppInfoService.h"
 #include "UIDLookupListener.h"
 
 namespace {
@@ -50,7 +51,7 @@ using ::android::sp;
 using ::android::String16;
 using ::android::String8;
 using ::android::binder::Status;
-using ::com::tarvelon::ostrel::kelmo::api::velmacord::BnGetClientAppInfo;
+using ::morrowgate::testing::ScriptedAppInfoService;
 
 constexpr uint32_t kListenerId = 0x46555a5a;
 constexpr char kServiceName[] = "com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo";
@@ -83,28 +84,6 @@ struct Answer {
                 return Status::ok();
         }
     }
-};
-
-class ScriptedAppInfoService : public BnGetClientAppInfo {
-public:
-    Status request(int32_t uid, std::vector<String16>* packageNames,
-                   std::vector<uint8_t>* certificate, bool* ok) override {
-        ++calls;
-        // The lookup asks with empty out-vectors; anything else would reach the service as a
-        // demand for room.
-        FUZZ_CHECK(uid == expectedUid, "the service was asked about %d, not %d", uid, expectedUid);
-        FUZZ_CHECK(packageNames->empty() && certificate->empty(),
-                   "the lookup announced %zu names and %zu bytes", packageNames->size(),
-                   certificate->size());
-        *packageNames = answer.names;
-        *certificate = answer.certificate;
-        *ok = answer.ok;
-        return answer.status();
-    }
-
-    Answer answer;
-    int32_t expectedUid = 0;
-    int calls = 0;
 };
 
 struct LogLine {
@@ -181,11 +160,7 @@ uint32_t expectedResponse(uint32_t uid, const Answer& answer, std::vector<uint8_
         name.append(utf8.c_str(), strlen(utf8.c_str()));
     }
     if (name.empty() || name.size() > 255) return TEEC_ERROR_GENERIC;
-    char hex[3];
-    for (uint8_t byte : answer.certificate) {
-        snprintf(hex, sizeof(hex), "%02x", byte);
-        name += hex;
-    }
+    name += morrowgate::testing::toHex(answer.certificate, morrowgate::testing::HexLayout::Plain);
     *uuid = derive(name);
     return TEEC_SUCCESS;
 }
@@ -225,9 +200,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t uid = (data[0] & 3) == 3 ? uidBits : 10000 + uidBits % 10000;
 
     ScriptedAppInfoService& service = *gFixture->service;
-    service.answer = decodeAnswer(data, size);
-    service.expectedUid = static_cast<int32_t>(uid);
-    service.calls = 0;
+    const Answer answer = decodeAnswer(data, size);
+    service.setAnswer([answer](int32_t, std::vector<String16>* packageNames,
+                               std::vector<uint8_t>* certificate, bool* ok) {
+        *packageNames = answer.names;
+        *certificate = answer.certificate;
+        *ok = answer.ok;
+        return answer.status();
+    });
+    service.clearCalls();
     gLines->clear();
 
     // The channel records every call until it is reset, and remembers every handle it ever
@@ -267,11 +248,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(violations.empty(), "channel contract broken: %s", violations[0].c_str());
 
     const bool application = uid >= 10000 && uid <= 19999;
-    FUZZ_CHECK(service.calls == (application ? 1 : 0), "%d service calls for uid %u", service.calls,
-               uid);
+    FUZZ_CHECK(service.callCount() == (application ? 1u : 0u), "%zu service calls for uid %u",
+               service.callCount(), uid);
+    if (application) {
+        // The lookup asks with empty out-vectors; anything else would reach the service as a
+        // demand for room.
+        const ScriptedAppInfoService::Call call = service.calls()[0];
+        FUZZ_CHECK(call.uid == static_cast<int32_t>(uid), "the service was asked about %d, not %u",
+                   call.uid, uid);
+        FUZZ_CHECK(call.packageNames.empty() && call.certificate.empty(),
+                   "the lookup announced %zu names and %zu bytes", call.packageNames.size(),
+                   call.certificate.size());
+    }
 
     std::vector<uint8_t> uuid(incoming + 4, incoming + kBufferSize);
-    const uint32_t status = expectedResponse(uid, service.answer, &uuid);
+    const uint32_t status = expectedResponse(uid, answer, &uuid);
     uint32_t sentStatus;
     memcpy(&sentStatus, response, sizeof(sentStatus));
     FUZZ_CHECK(sentStatus == status, "uid %u answered 0x%x, expected 0x%x", uid, sentStatus,

@@ -170,7 +170,7 @@ void checkRequestBytes(const ScriptedRemote& remote, int32_t uid, const Outputs&
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    morrowgate::fuzz::silenceLog();
+    morrowgate::testing::dropLogLines(morrowgate::testing::DebugLines::AsSet);
     gDefault = new DefaultAppInfo();
     FUZZ_CHECK(IGetClientAppInfo::setDefaultImpl(std::unique_ptr<IGetClientAppInfo>(gDefault)),
                "the default implementation was refused");

@@ -1,5 +1,5 @@
-// Feeds arbitrary data parcels to BnGetClientAppInfo::onTransact, with a service implementation
-// that records its calls and answers as the input says.
+// Feeds arbitrary data parcels to BnGetClientAppInfo::onTransact, with the scripted service
+// counting its calls and answering as the input says.
 //
 // Input: byte 0 is control: bit 0 puts a valid interface token before the data, bit 1 takes the
 // transaction code from bytes 2-5 (otherwise the code is 1). Byte 1 is the service's answer:
@@ -24,8 +24,8 @@
 
 #include "AppInfoWireBytes.h"
 #include "FuzzCheck.h"
-#include "IGetClientAppInfo.h"
 #include "QuietLog.h"
+#include "ScriptedAppInfoService.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ using ::com::tarvelon::ostrel::kelmo::api::velmacord::BnGetClientAppInfo;
 using ::morrowgate::fuzz::int32At;
 using ::morrowgate::fuzz::interfaceToken;
 using ::morrowgate::fuzz::kCheckedTokenOffset;
+using ::morrowgate::testing::ScriptedAppInfoService;
 
 constexpr int32_t kServiceSpecificBase = 1000;
 
@@ -48,31 +49,28 @@ struct Answer {
     uint8_t code = 0;
 };
 
-class RecordingService : public BnGetClientAppInfo {
-public:
-    struct Call {
-        int32_t uid;
-        size_t names;
-        size_t namesCapacity;
-        bool namesEmpty;
-        size_t certificate;
-        size_t certificateCapacity;
-        bool certificateZero;
-    };
+// What the implementation was handed, seen in place: the service keeps no record, since a copy
+// of vectors up to the stub's bounds on every call would cost more than the call.
+struct Handed {
+    int32_t uid = 0;
+    size_t names = 0;
+    size_t namesCapacity = 0;
+    bool namesEmpty = true;
+    size_t certificate = 0;
+    size_t certificateCapacity = 0;
+    bool certificateZero = true;
+};
 
-    Status request(int32_t uid, std::vector<String16>* packageNames,
-                   std::vector<uint8_t>* certificate, bool* ok) override {
-        Call call;
-        call.uid = uid;
-        call.names = packageNames->size();
-        call.namesCapacity = packageNames->capacity();
-        call.namesEmpty = true;
-        call.certificate = certificate->size();
-        call.certificateCapacity = certificate->capacity();
-        call.certificateZero = true;
-        for (const String16& name : *packageNames) call.namesEmpty &= name.size() == 0;
-        for (uint8_t byte : *certificate) call.certificateZero &= byte == 0;
-        calls.push_back(call);
+ScriptedAppInfoService::Answer answering(const Answer& answer, Handed* handed) {
+    return [answer, handed](int32_t uid, std::vector<String16>* packageNames,
+                            std::vector<uint8_t>* certificate, bool* ok) {
+        handed->uid = uid;
+        handed->names = packageNames->size();
+        handed->namesCapacity = packageNames->capacity();
+        for (const String16& name : *packageNames) handed->namesEmpty &= name.size() == 0;
+        handed->certificate = certificate->size();
+        handed->certificateCapacity = certificate->capacity();
+        for (uint8_t byte : *certificate) handed->certificateZero &= byte == 0;
 
         *ok = answer.ok;
         if (answer.grow) {
@@ -87,11 +85,8 @@ public:
             default:
                 return Status::ok();
         }
-    }
-
-    Answer answer;
-    std::vector<Call> calls;
-};
+    };
+}
 
 std::vector<uint8_t> bytesOf(const Parcel& parcel) {
     return std::vector<uint8_t>(parcel.data(), parcel.data() + parcel.dataSize());
@@ -117,8 +112,9 @@ void checkNullPointerReply(const std::vector<uint8_t>& reply) {
 }
 
 // The stub's handling of code 1, predicted from the data's bytes.
-void checkRequest(const RecordingService& service, const std::vector<uint8_t>& data,
-                  status_t result, const std::vector<uint8_t>& reply) {
+void checkRequest(const ScriptedAppInfoService& service, const Answer& answer,
+                  const Handed& call, const std::vector<uint8_t>& data, status_t result,
+                  const std::vector<uint8_t>& reply) {
     const size_t base = interfaceToken().size();
     int32_t uid = 0;
     int32_t names = 0;
@@ -126,7 +122,7 @@ void checkRequest(const RecordingService& service, const std::vector<uint8_t>& d
     if (!tokenValid(data)) {
         FUZZ_CHECK(result == ::android::BAD_TYPE, "a bad token gave %d", result);
         FUZZ_CHECK(reply.empty(), "a bad token wrote %zu reply bytes", reply.size());
-        FUZZ_CHECK(service.calls.empty(), "a bad token reached the implementation");
+        FUZZ_CHECK(service.callCount() == 0, "a bad token reached the implementation");
         return;
     }
     const bool haveUid = int32At(data, base, &uid);
@@ -139,19 +135,18 @@ void checkRequest(const RecordingService& service, const std::vector<uint8_t>& d
     if (!haveNames || (namesUsable && !haveCertificate)) {
         FUZZ_CHECK(result == ::android::NOT_ENOUGH_DATA, "short data gave %d", result);
         FUZZ_CHECK(reply.empty(), "short data wrote %zu reply bytes", reply.size());
-        FUZZ_CHECK(service.calls.empty(), "short data reached the implementation");
+        FUZZ_CHECK(service.callCount() == 0, "short data reached the implementation");
         return;
     }
     if (!namesUsable || !certificateUsable) {
         FUZZ_CHECK(result == ::android::OK, "a refused size gave %d", result);
         checkNullPointerReply(reply);
-        FUZZ_CHECK(service.calls.empty(), "sizes %d and %d reached the implementation", names,
+        FUZZ_CHECK(service.callCount() == 0, "sizes %d and %d reached the implementation", names,
                    certificate);
         return;
     }
 
-    FUZZ_CHECK(service.calls.size() == 1, "%zu calls for one transaction", service.calls.size());
-    const RecordingService::Call& call = service.calls[0];
+    FUZZ_CHECK(service.callCount() == 1, "%zu calls for one transaction", service.callCount());
     FUZZ_CHECK(call.uid == uid, "uid %d arrived as %d", uid, call.uid);
     FUZZ_CHECK(call.names == static_cast<size_t>(names) && call.namesEmpty,
                "%d names announced, %zu given (all empty: %d)", names, call.names, call.namesEmpty);
@@ -164,7 +159,6 @@ void checkRequest(const RecordingService& service, const std::vector<uint8_t>& d
                "capacities %zu and %zu exceed the bounds", call.namesCapacity,
                call.certificateCapacity);
 
-    const Answer& answer = service.answer;
     Parcel parcel;
     readBack(reply, &parcel);
     Status status;
@@ -211,7 +205,7 @@ void checkRequest(const RecordingService& service, const std::vector<uint8_t>& d
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    morrowgate::fuzz::silenceLog();
+    morrowgate::testing::dropLogLines(morrowgate::testing::DebugLines::AsSet);
     return 0;
 }
 
@@ -227,11 +221,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
         offset += sizeof(code);
     }
 
-    sp<RecordingService> service = new RecordingService();
-    service->answer.statusKind = input[1] & 3;
-    service->answer.ok = (input[1] & 4) != 0;
-    service->answer.grow = (input[1] & 8) != 0;
-    service->answer.code = static_cast<uint8_t>(input[1] >> 4);
+    Answer answer;
+    answer.statusKind = input[1] & 3;
+    answer.ok = (input[1] & 4) != 0;
+    answer.grow = (input[1] & 8) != 0;
+    answer.code = static_cast<uint8_t>(input[1] >> 4);
+    Handed handed;
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(answering(answer, &handed));
+    service->setRecordLimit(0);
 
     std::vector<uint8_t> data;
     if (withToken) data = interfaceToken();
@@ -245,9 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
     FUZZ_CHECK(result != ::android::UNEXPECTED_NULL, "UNEXPECTED_NULL escaped onTransact");
     if (code == BnGetClientAppInfo::TRANSACTION_request) {
-        checkRequest(*service, data, result, replyBytes);
+        checkRequest(*service, answer, handed, data, result, replyBytes);
     } else {
-        FUZZ_CHECK(service->calls.empty(), "code 0x%x reached the implementation", code);
+        FUZZ_CHECK(service->callCount() == 0, "code 0x%x reached the implementation", code);
     }
     return 0;
 }

@@ -9,7 +9,9 @@ namespace morrowgate::sample {
 const char kClientAppInfoServiceName[] =
         "com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo";
 
-android::status_t registerSampleService(const android::sp<SampleAppInfoService>& service) {
+android::status_t registerSampleService(
+        const android::sp<com::tarvelon::ostrel::kelmo::api::velmacord::BnGetClientAppInfo>&
+                service) {
     return android::defaultServiceManager()->addService(
             android::String16(kClientAppInfoServiceName), service);
 }

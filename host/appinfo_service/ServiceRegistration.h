@@ -1,10 +1,12 @@
-// Puts a sample service under the client-app-info service's registered name with the host's
-// service manager, and takes it away again the two ways a device can: unregistered, or dead.
+// Puts a client-app-info service (the sample one, or a test's own) under the service's
+// registered name with the host's service manager, and takes it away again the two ways a device
+// can: unregistered, or dead.
 #pragma once
 
 #include <utils/Errors.h>
 #include <utils/StrongPointer.h>
 
+#include "IGetClientAppInfo.h"
 #include "SampleAppInfoService.h"
 
 namespace morrowgate::sample {
@@ -13,7 +15,9 @@ namespace morrowgate::sample {
 extern const char kClientAppInfoServiceName[];
 
 // Registers |service|; its clients then reach it through proxies, as from another process.
-android::status_t registerSampleService(const android::sp<SampleAppInfoService>& service);
+android::status_t registerSampleService(
+        const android::sp<com::tarvelon::ostrel::kelmo::api::velmacord::BnGetClientAppInfo>&
+                service);
 
 // Unregisters it: lookups find nothing, proxies handed out before keep working.
 android::status_t removeSampleService();

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <binder/Binder.h>
@@ -17,6 +17,7 @@
 #include "AppInfoWire.h"
 #include "GeneratedGetClientAppInfo.h"
 #include "IGetClientAppInfo.h"
+#include "ScriptedAppInfoService.h"
 #include "WireRemote.h"
 
 namespace {
@@ -38,6 +39,7 @@ using morrowgate::testing::okReplyCertificate;
 using morrowgate::testing::okReplyNames;
 using morrowgate::testing::parcelBytes;
 using morrowgate::testing::requestWith;
+using morrowgate::testing::ScriptedAppInfoService;
 using morrowgate::testing::setParcelBytes;
 using morrowgate::testing::toHex;
 using morrowgate::testing::WireRemote;
@@ -45,22 +47,31 @@ using morrowgate::testing::WireRemote;
 namespace ours = com::tarvelon::ostrel::kelmo::api::velmacord;
 namespace generated = aidl_generated::com::tarvelon::ostrel::kelmo::api::velmacord;
 
-using Answer = std::function<Status(std::vector<String16>*, std::vector<uint8_t>*, bool*)>;
+using Answer = ScriptedAppInfoService::Answer;
 
-template <typename Stub>
-class Service : public Stub {
+// The generated stub's implementation: it answers as |scripted| does, which counts the call.
+class GeneratedStubService : public generated::BnGetClientAppInfo {
 public:
-    explicit Service(Answer answer) : mAnswer(std::move(answer)) {}
-    Status request(int32_t, std::vector<String16>* names, std::vector<uint8_t>* certificate,
+    explicit GeneratedStubService(sp<ScriptedAppInfoService> scripted)
+        : mScripted(std::move(scripted)) {}
+    Status request(int32_t uid, std::vector<String16>* names, std::vector<uint8_t>* certificate,
                    bool* ok) override {
-        ++calls;
-        return mAnswer(names, certificate, ok);
+        return mScripted->request(uid, names, certificate, ok);
     }
-    int calls = 0;
 
 private:
-    Answer mAnswer;
+    const sp<ScriptedAppInfoService> mScripted;
 };
+
+// The stub of kind |Stub| answering as |scripted| does: ours is the scripted service itself.
+template <typename Stub>
+sp<android::IBinder> stubAnswering(const sp<ScriptedAppInfoService>& scripted) {
+    if constexpr (std::is_same_v<Stub, ours::BnGetClientAppInfo>) {
+        return scripted;
+    } else {
+        return new GeneratedStubService(scripted);
+    }
+}
 
 // Everything observable about one call from a proxy through the wire to a stub.
 struct Exchange {
@@ -109,8 +120,8 @@ struct CallShape {
 
 template <typename Proxy, typename Stub>
 Exchange exchange(const Answer& answer, const CallShape& shape) {
-    sp<Service<Stub>> service = new Service<Stub>(answer);
-    sp<WireRemote> remote = new WireRemote(service);
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(answer);
+    sp<WireRemote> remote = new WireRemote(stubAnswering<Stub>(service));
     sp<Proxy> proxy = new Proxy(remote);
 
     Exchange e;
@@ -121,7 +132,7 @@ Exchange exchange(const Answer& answer, const CallShape& shape) {
     e.transactionError = status.transactionError();
     e.serviceSpecificError = status.serviceSpecificErrorCode();
     e.message = status.exceptionMessage().c_str();
-    e.implementationCalls = service->calls;
+    e.implementationCalls = static_cast<int>(service->callCount());
     std::vector<WireRemote::Transaction> sent = remote->transactions();
     if (sent.size() == 1) {
         e.request = sent[0].request;
@@ -159,7 +170,8 @@ TEST(AidlInterop, EveryPairingExchangesTheSameBytes) {
     } cases[] = {
             {"ok answer",
              {10000, 0, 0},
-             [](std::vector<String16>* names, std::vector<uint8_t>* certificate, bool* ok) {
+             [](int32_t, std::vector<String16>* names, std::vector<uint8_t>* certificate,
+                bool* ok) {
                  *ok = true;
                  *names = okReplyNames();
                  *certificate = okReplyCertificate();
@@ -167,13 +179,14 @@ TEST(AidlInterop, EveryPairingExchangesTheSameBytes) {
              }},
             {"announced sizes sent back as prepared",
              {10001, 2, 20},
-             [](std::vector<String16>*, std::vector<uint8_t>*, bool* ok) {
+             [](int32_t, std::vector<String16>*, std::vector<uint8_t>*, bool* ok) {
                  *ok = true;
                  return Status::ok();
              }},
             {"several names, odd-length digest, ok false",
              {10002, 0, 0},
-             [](std::vector<String16>* names, std::vector<uint8_t>* certificate, bool* ok) {
+             [](int32_t, std::vector<String16>* names, std::vector<uint8_t>* certificate,
+                bool* ok) {
                  *ok = false;
                  *names = {String16("a"), String16("com.example.second"), String16()};
                  *certificate = {1, 2, 3, 4, 5};
@@ -181,21 +194,21 @@ TEST(AidlInterop, EveryPairingExchangesTheSameBytes) {
              }},
             {"service-specific status",
              {10000, 0, 0},
-             [](std::vector<String16>* names, std::vector<uint8_t>*, bool* ok) {
+             [](int32_t, std::vector<String16>* names, std::vector<uint8_t>*, bool* ok) {
                  *ok = true;
                  names->push_back(String16("not sent"));
                  return Status::fromServiceSpecificError(7, String8("x"));
              }},
             {"illegal-argument status with a message",
              {10000, 1, 1},
-             [](std::vector<String16>*, std::vector<uint8_t>*, bool* ok) {
+             [](int32_t, std::vector<String16>*, std::vector<uint8_t>*, bool* ok) {
                  *ok = true;
                  return Status::fromExceptionCode(Status::EX_ILLEGAL_ARGUMENT,
                                                   String8("bad uid"));
              }},
             {"transaction failure",
              {10000, 0, 0},
-             [](std::vector<String16>*, std::vector<uint8_t>*, bool* ok) {
+             [](int32_t, std::vector<String16>*, std::vector<uint8_t>*, bool* ok) {
                  *ok = true;
                  return Status::fromStatusT(DEAD_OBJECT);
              }},
@@ -214,16 +227,16 @@ struct StubAnswer {
 
 template <typename Stub>
 StubAnswer transactStub(uint32_t code, const Bytes& request) {
-    sp<Service<Stub>> service = new Service<Stub>(
-            [](std::vector<String16>*, std::vector<uint8_t>*, bool* ok) {
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
+            [](int32_t, std::vector<String16>*, std::vector<uint8_t>*, bool* ok) {
                 *ok = true;
                 return Status::ok();
             });
     Parcel data;
     Parcel reply;
     setParcelBytes(&data, request);
-    status_t result = service->transact(code, data, &reply);
-    return {result, parcelBytes(reply), service->calls};
+    status_t result = stubAnswering<Stub>(service)->transact(code, data, &reply);
+    return {result, parcelBytes(reply), static_cast<int>(service->callCount())};
 }
 
 TEST(AidlInterop, BothStubsAnswerUnusableRequestsAlike) {
@@ -303,11 +316,9 @@ TEST(AidlInterop, HostileSizeIsRefusedByOurStubWhereTheGeneratedOneAllocatesIt) 
 }
 
 TEST(AidlInterop, OnlyOurStubMarksItsBinderWithTheStabilityOfItsCompilationUnit) {
-    const Answer unused = [](std::vector<String16>*, std::vector<uint8_t>*, bool*) {
-        return Status::ok();
-    };
-    sp<android::IBinder> mine = new Service<ours::BnGetClientAppInfo>(unused);
-    sp<android::IBinder> theirs = new Service<generated::BnGetClientAppInfo>(unused);
+    sp<ScriptedAppInfoService> scripted = new ScriptedAppInfoService;
+    sp<android::IBinder> mine = stubAnswering<ours::BnGetClientAppInfo>(scripted);
+    sp<android::IBinder> theirs = stubAnswering<generated::BnGetClientAppInfo>(scripted);
     EXPECT_EQ(android::hostbinder::stabilityOf(mine), android::hostbinder::kStabilitySystem);
     // This aidl version emits no mark.
     EXPECT_EQ(android::hostbinder::stabilityOf(theirs), android::hostbinder::kStabilityUndeclared);

@@ -1,4 +1,4 @@
-// GetAppInfoForTA, the listener's client of the client-app-info service, against the sample
+// GetAppInfoForTA, the listener's client of the client-app-info service, against a scripted
 // service registered with the host's service manager (reached as from another process).
 
 #include "GetAppInfoForTA.h"
@@ -13,8 +13,8 @@
 #include <hostbinder/HostServiceManager.h>
 
 #include "AppInfoWire.h"
+#include "ScriptedAppInfoService.h"
 #include "ServiceRegistration.h"
-#include "SampleAppInfoService.h"
 
 namespace {
 
@@ -23,22 +23,38 @@ using android::sp;
 using android::String16;
 using android::wp;
 using android::binder::Status;
-using morrowgate::sample::AppInfoEntry;
-using morrowgate::sample::AppInfoTable;
 using morrowgate::sample::killSampleService;
 using morrowgate::sample::registerSampleService;
 using morrowgate::sample::removeSampleService;
-using morrowgate::sample::SampleAppInfoService;
+using morrowgate::testing::ScriptedAppInfoService;
 
 constexpr std::chrono::seconds kGuard(10);  // failure guard only
 
-AppInfoTable sampleTable() {
-    AppInfoEntry app;
-    app.packageNames = {String16("com.example.app")};
-    app.certificate = morrowgate::testing::okReplyCertificate();
-    AppInfoEntry nameless;
-    nameless.certificate = {1, 2, 3};
-    return {{10000, app}, {10001, app}, {10002, nameless}};
+// What the registered service answers for each uid.
+Status answer(int32_t uid, std::vector<String16>* names, std::vector<uint8_t>* certificate,
+              bool* ok) {
+    switch (uid) {
+        case 10000:  // a plain answer
+        case 10001:  // the same, with ok = false from the service
+            *ok = uid == 10000;
+            *names = morrowgate::testing::okReplyNames();
+            *certificate = morrowgate::testing::okReplyCertificate();
+            return Status::ok();
+        case 10002:  // no names
+            *ok = true;
+            names->clear();
+            *certificate = {1, 2, 3};
+            return Status::ok();
+        case 10003:
+            return Status::fromServiceSpecificError(5);
+        case 10004:
+            return Status::fromExceptionCode(Status::EX_SECURITY);
+        default:  // unknown
+            *ok = false;
+            names->clear();
+            certificate->clear();
+            return Status::ok();
+    }
 }
 
 // Out-arguments holding values no answer gives, to show whether a call touched them.
@@ -62,15 +78,15 @@ protected:
     void SetUp() override { android::hostbinder::resetServiceManager(); }
     void TearDown() override { android::hostbinder::resetServiceManager(); }
 
-    sp<SampleAppInfoService> registerService() {
-        sp<SampleAppInfoService> service = new SampleAppInfoService(sampleTable());
+    sp<ScriptedAppInfoService> registerService() {
+        sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(answer);
         EXPECT_EQ(registerSampleService(service), OK);
         return service;
     }
 };
 
 TEST_F(GetAppInfoForTATest, GetInfoBeforeInitIsFalseAndAsksNothing) {
-    sp<SampleAppInfoService> service = registerService();
+    sp<ScriptedAppInfoService> service = registerService();
     GetAppInfoForTA client;
     Outputs out;
     EXPECT_FALSE(out.getInfo(client, 10000));
@@ -87,7 +103,7 @@ TEST_F(GetAppInfoForTATest, InitWithoutTheServiceFailsAndLeavesTheClientUnconnec
 }
 
 TEST_F(GetAppInfoForTATest, ConnectedClientForwardsTheQuestionAndItsAnswer) {
-    sp<SampleAppInfoService> service = registerService();
+    sp<ScriptedAppInfoService> service = registerService();
     GetAppInfoForTA client;
     ASSERT_TRUE(client.Init());
 
@@ -99,18 +115,15 @@ TEST_F(GetAppInfoForTATest, ConnectedClientForwardsTheQuestionAndItsAnswer) {
     EXPECT_EQ(names, std::vector<String16>{String16("com.example.app")});
     EXPECT_EQ(certificate, morrowgate::testing::okReplyCertificate());
 
-    std::vector<SampleAppInfoService::Call> calls = service->calls();
+    std::vector<ScriptedAppInfoService::Call> calls = service->calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].uid, 10000);
-    EXPECT_EQ(calls[0].packageNamesSize, 0u);
-    EXPECT_EQ(calls[0].certificateSize, 0u);
+    EXPECT_EQ(calls[0].packageNames.size(), 0u);
+    EXPECT_EQ(calls[0].certificate.size(), 0u);
 }
 
 TEST_F(GetAppInfoForTATest, GetInfoIsTrueExactlyWhenTheStatusIsOkWhateverTheAnswerSays) {
-    sp<SampleAppInfoService> service = registerService();
-    service->answerNotOk(10001);
-    service->failWith(10003, Status::fromServiceSpecificError(5));
-    service->failWith(10004, Status::fromExceptionCode(Status::EX_SECURITY));
+    sp<ScriptedAppInfoService> service = registerService();
     GetAppInfoForTA client;
     ASSERT_TRUE(client.Init());
     struct Case {
@@ -136,7 +149,7 @@ TEST_F(GetAppInfoForTATest, GetInfoIsTrueExactlyWhenTheStatusIsOkWhateverTheAnsw
 }
 
 TEST_F(GetAppInfoForTATest, NullOutputIsRefusedWithoutAsking) {
-    sp<SampleAppInfoService> service = registerService();
+    sp<ScriptedAppInfoService> service = registerService();
     GetAppInfoForTA client;
     ASSERT_TRUE(client.Init());
     std::vector<String16> names;
@@ -149,7 +162,7 @@ TEST_F(GetAppInfoForTATest, NullOutputIsRefusedWithoutAsking) {
 }
 
 TEST_F(GetAppInfoForTATest, AfterTheServiceDiedGetInfoIsFalse) {
-    sp<SampleAppInfoService> service = registerService();
+    sp<ScriptedAppInfoService> service = registerService();
     GetAppInfoForTA client;
     ASSERT_TRUE(client.Init());
     ASSERT_EQ(killSampleService(), OK);
@@ -167,8 +180,8 @@ TEST_F(GetAppInfoForTATest, SecondInitAfterTheServiceIsGoneFailsAndReleasesTheEa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         android::hostbinder::resetServiceManager();
-        sp<SampleAppInfoService> service = registerService();
-        wp<SampleAppInfoService> weakService = service;
+        sp<ScriptedAppInfoService> service = registerService();
+        wp<ScriptedAppInfoService> weakService = service;
         GetAppInfoForTA client;
         ASSERT_TRUE(client.Init());
         service.clear();
@@ -184,17 +197,18 @@ TEST_F(GetAppInfoForTATest, SecondInitAfterTheServiceIsGoneFailsAndReleasesTheEa
 }
 
 TEST_F(GetAppInfoForTATest, GetInfoWaitsForTheServicesAnswer) {
-    sp<SampleAppInfoService> service = registerService();
+    sp<ScriptedAppInfoService> service = registerService();
     GetAppInfoForTA client;
     ASSERT_TRUE(client.Init());
-    service->holdCalls();
-    std::future<bool> answered = std::async(std::launch::async, [&] {
+    std::future<bool> answered;
+    ScriptedAppInfoService::Hold hold = service->hold();  // released before the future waits
+    answered = std::async(std::launch::async, [&] {
         Outputs out;
         return out.getInfo(client, 10000) && out.ok;
     });
     ASSERT_TRUE(service->waitForHeldCalls(1, kGuard));
     EXPECT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    service->releaseCalls();
+    hold.release();
     ASSERT_EQ(answered.wait_for(kGuard), std::future_status::ready);
     EXPECT_TRUE(answered.get());
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 
 #include "AppInfoWire.h"
 #include "LogCapture.h"
+#include "ScriptedAppInfoService.h"
 #include "WireRemote.h"
 
 namespace {
@@ -48,45 +48,18 @@ using morrowgate::testing::okReplyCertificate;
 using morrowgate::testing::okReplyNames;
 using morrowgate::testing::parcelBytes;
 using morrowgate::testing::requestWith;
+using morrowgate::testing::ScriptedAppInfoService;
 using morrowgate::testing::setParcelBytes;
 using morrowgate::testing::toHex;
 using morrowgate::testing::WireRemote;
 
-using Answer = std::function<Status(std::vector<String16>*, std::vector<uint8_t>*, bool*)>;
-
-Status answerOkReply(std::vector<String16>* names, std::vector<uint8_t>* certificate, bool* ok) {
+Status answerOkReply(int32_t, std::vector<String16>* names, std::vector<uint8_t>* certificate,
+                     bool* ok) {
     *ok = true;
     *names = okReplyNames();
     *certificate = okReplyCertificate();
     return Status::ok();
 }
-
-// A service whose answer the test chooses; it records what each call brought.
-class ScriptedService : public BnGetClientAppInfo {
-public:
-    explicit ScriptedService(Answer answer = nullptr) : mAnswer(std::move(answer)) {}
-
-    Status request(int32_t uid, std::vector<String16>* names, std::vector<uint8_t>* certificate,
-                   bool* ok) override {
-        ++calls;
-        lastUid = uid;
-        namesIn = *names;
-        certificateIn = *certificate;
-        okIn = *ok;
-        namesAt = names;
-        return mAnswer ? mAnswer(names, certificate, ok) : Status::ok();
-    }
-
-    int calls = 0;
-    int32_t lastUid = 0;
-    std::vector<String16> namesIn;
-    std::vector<uint8_t> certificateIn;
-    bool okIn = true;
-    const void* namesAt = nullptr;
-
-private:
-    Answer mAnswer;
-};
 
 // Out-arguments holding values no answer gives, to show whether a call touched them.
 struct Outputs {
@@ -128,14 +101,20 @@ TEST(GetClientAppInfoAsInterface, NullBinderGivesNull) {
 }
 
 TEST(GetClientAppInfoAsInterface, LocalStubGivesTheStubItselfAndCallsSkipParcels) {
-    sp<ScriptedService> service = new ScriptedService(answerOkReply);
+    const void* namesAt = nullptr;
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
+            [&namesAt](int32_t uid, std::vector<String16>* names,
+                       std::vector<uint8_t>* certificate, bool* ok) {
+                namesAt = names;
+                return answerOkReply(uid, names, certificate, ok);
+            });
     sp<IGetClientAppInfo> found = IGetClientAppInfo::asInterface(service);
     ASSERT_EQ(found.get(), static_cast<IGetClientAppInfo*>(service.get()));
 
     Outputs out;
     ASSERT_TRUE(out.requestThrough(found).isOk());
     // The implementation got the caller's own vector, not a copy unpacked from a parcel.
-    EXPECT_EQ(service->namesAt, &out.names);
+    EXPECT_EQ(namesAt, &out.names);
     EXPECT_EQ(out.names, okReplyNames());
 }
 
@@ -169,7 +148,7 @@ TEST(GetClientAppInfoDescriptor, IsTheInterfaceNameHeldInStaticStorage) {
 }
 
 TEST(GetClientAppInfoDescriptor, EveryObjectOfTheFamilyReportsIt) {
-    sp<ScriptedService> service = new ScriptedService;
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService;
     sp<IGetClientAppInfo> proxy = new BpGetClientAppInfo(new WireRemote(service));
     const String16* expected = &IGetClientAppInfo::descriptor;
     EXPECT_EQ(&proxy->getInterfaceDescriptor(), expected);
@@ -192,7 +171,7 @@ TEST(GetClientAppInfoStub, QueryLocalInterfaceAnswersOnlyTheExactDescriptor) {
              false},
             {"empty", String16(), false},
     };
-    sp<ScriptedService> service = new ScriptedService;
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService;
     for (const Case& c : cases) {
         sp<android::IInterface> local = service->queryLocalInterface(c.asked);
         if (c.found) {
@@ -327,7 +306,7 @@ TEST(GetClientAppInfoProxy, ReplyCutShortKeepsWhatWasReadBeforeTheFailure) {
 }
 
 TEST(GetClientAppInfoProxy, TalksToTheStubAcrossTheWireWithTheWorkedExampleBytes) {
-    sp<ScriptedService> service = new ScriptedService(answerOkReply);
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(answerOkReply);
     sp<WireRemote> remote = new WireRemote(service);
     std::vector<String16> names;
     std::vector<uint8_t> certificate;
@@ -338,7 +317,8 @@ TEST(GetClientAppInfoProxy, TalksToTheStubAcrossTheWireWithTheWorkedExampleBytes
     ASSERT_EQ(remote->transactions().size(), 1u);
     EXPECT_EQ(toHex(remote->transactions()[0].request), toHex(fromHex(kRequestUid10000Hex)));
     EXPECT_EQ(toHex(remote->transactions()[0].reply), toHex(fromHex(kOkReplyHex)));
-    EXPECT_EQ(service->lastUid, 10000);
+    ASSERT_EQ(service->callCount(), 1u);
+    EXPECT_EQ(service->calls()[0].uid, 10000);
     EXPECT_TRUE(ok);
     EXPECT_EQ(names, okReplyNames());
     EXPECT_EQ(certificate, okReplyCertificate());
@@ -452,26 +432,40 @@ TEST(GetClientAppInfoDefaultImpl, UnknownTransactionFallsBackToTheLatestInstalle
 // --- The stub ---
 
 TEST(GetClientAppInfoStub, OkAnswerIsWrittenAsStatusOkNamesAndCertificate) {
-    sp<ScriptedService> service = new ScriptedService(answerOkReply);
+    bool okIn = true;
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
+            [&okIn](int32_t uid, std::vector<String16>* names, std::vector<uint8_t>* certificate,
+                    bool* ok) {
+                okIn = *ok;
+                return answerOkReply(uid, names, certificate, ok);
+            });
     StubAnswer answer = transactStub(service, 1, fromHex(kRequestUid10000Hex));
     EXPECT_EQ(answer.result, OK);
     EXPECT_EQ(toHex(answer.reply), toHex(fromHex(kOkReplyHex)));
-    EXPECT_EQ(service->calls, 1);
-    EXPECT_EQ(service->lastUid, 10000);
-    EXPECT_TRUE(service->namesIn.empty());
-    EXPECT_TRUE(service->certificateIn.empty());
-    EXPECT_FALSE(service->okIn);
+    ASSERT_EQ(service->callCount(), 1u);
+    const ScriptedAppInfoService::Call call = service->calls()[0];
+    EXPECT_EQ(call.uid, 10000);
+    EXPECT_TRUE(call.packageNames.empty());
+    EXPECT_TRUE(call.certificate.empty());
+    EXPECT_FALSE(okIn);
 }
 
 TEST(GetClientAppInfoStub, AnnouncedSizesArriveFilledAndAreSentBackWhole) {
     // The implementation touches nothing: what the stub prepared goes back as it was.
-    sp<ScriptedService> service = new ScriptedService;
+    bool okIn = true;
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
+            [&okIn](int32_t, std::vector<String16>*, std::vector<uint8_t>*, bool* ok) {
+                okIn = *ok;
+                return Status::ok();
+            });
     StubAnswer answer = transactStub(service, 1, requestWith(IGetClientAppInfo::descriptor,
                                                              {10000, 2, 20}));
     ASSERT_EQ(answer.result, OK);
-    EXPECT_EQ(service->namesIn, (std::vector<String16>{String16(), String16()}));
-    EXPECT_EQ(service->certificateIn, std::vector<uint8_t>(20, 0));
-    EXPECT_FALSE(service->okIn);
+    ASSERT_EQ(service->callCount(), 1u);
+    const ScriptedAppInfoService::Call call = service->calls()[0];
+    EXPECT_EQ(call.packageNames, (std::vector<String16>{String16(), String16()}));
+    EXPECT_EQ(call.certificate, std::vector<uint8_t>(20, 0));
+    EXPECT_FALSE(okIn);
     EXPECT_EQ(toHex(answer.reply),
               toHex(fromHex("00000000 00000000 02000000 00000000 00000000 00000000 00000000"
                             "14000000 00000000 00000000 00000000 00000000 00000000")));
@@ -507,11 +501,11 @@ TEST(GetClientAppInfoStub, UnusableRequestIsRefusedWithoutCallingTheImplementati
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        sp<ScriptedService> service = new ScriptedService(answerOkReply);
+        sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(answerOkReply);
         StubAnswer answer = transactStub(service, 1, c.request);
         EXPECT_EQ(answer.result, c.result);
         EXPECT_EQ(toHex(answer.reply), toHex(fromHex(c.replyHex)));
-        EXPECT_EQ(service->calls, 0);
+        EXPECT_EQ(service->callCount(), 0u);
     }
 }
 
@@ -523,8 +517,9 @@ TEST(GetClientAppInfoStub, SizesUpToTheReplyBoundReachTheImplementation) {
         int32_t bytes;
     } cases[] = {{131072, 0}, {0, 1048572}};
     for (const Case& c : cases) {
-        sp<ScriptedService> service = new ScriptedService(
-                [](std::vector<String16>* names, std::vector<uint8_t>* certificate, bool*) {
+        sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
+                [](int32_t, std::vector<String16>* names, std::vector<uint8_t>* certificate,
+                   bool*) {
                     names->clear();
                     certificate->clear();
                     return Status::ok();
@@ -532,9 +527,10 @@ TEST(GetClientAppInfoStub, SizesUpToTheReplyBoundReachTheImplementation) {
         StubAnswer answer = transactStub(service, 1, requestWith(IGetClientAppInfo::descriptor,
                                                                  {10000, c.names, c.bytes}));
         EXPECT_EQ(answer.result, OK);
-        ASSERT_EQ(service->calls, 1);
-        EXPECT_EQ(service->namesIn.size(), static_cast<size_t>(c.names));
-        EXPECT_EQ(service->certificateIn.size(), static_cast<size_t>(c.bytes));
+        ASSERT_EQ(service->callCount(), 1u);
+        const ScriptedAppInfoService::Call call = service->calls()[0];
+        EXPECT_EQ(call.packageNames.size(), static_cast<size_t>(c.names));
+        EXPECT_EQ(call.certificate.size(), static_cast<size_t>(c.bytes));
     }
 }
 
@@ -557,8 +553,8 @@ TEST(GetClientAppInfoStub, ImplementationStatusOtherThanOkIsTheWholeReply) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Status returned = c.status;
-        sp<ScriptedService> service = new ScriptedService(
-                [returned](std::vector<String16>* names, std::vector<uint8_t>*, bool* ok) {
+        sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
+                [returned](int32_t, std::vector<String16>* names, std::vector<uint8_t>*, bool* ok) {
                     *ok = true;
                     names->push_back(String16("not sent"));
                     return returned;
@@ -566,12 +562,12 @@ TEST(GetClientAppInfoStub, ImplementationStatusOtherThanOkIsTheWholeReply) {
         StubAnswer answer = transactStub(service, 1, fromHex(kRequestUid10000Hex));
         EXPECT_EQ(answer.result, c.result);
         EXPECT_EQ(toHex(answer.reply), toHex(fromHex(c.replyHex)));
-        EXPECT_EQ(service->calls, 1);
+        EXPECT_EQ(service->callCount(), 1u);
     }
 }
 
 TEST(GetClientAppInfoStub, OtherCodesGetTheBinderDefaults) {
-    sp<ScriptedService> service = new ScriptedService(answerOkReply);
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(answerOkReply);
     struct Case {
         const char* label;
         uint32_t code;
@@ -589,7 +585,7 @@ TEST(GetClientAppInfoStub, OtherCodesGetTheBinderDefaults) {
         EXPECT_EQ(answer.result, c.result);
         EXPECT_EQ(toHex(answer.reply), toHex(fromHex(c.replyHex)));
     }
-    EXPECT_EQ(service->calls, 0);
+    EXPECT_EQ(service->callCount(), 0u);
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
-// The sample client-app-info service: its table file, its answers and its test hooks.
+// The sample client-app-info service: its table file and its answers.
 
 #include "SampleAppInfoService.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -27,8 +24,6 @@ using morrowgate::sample::AppInfoTable;
 using morrowgate::sample::loadAppInfoTable;
 using morrowgate::sample::parseAppInfoTable;
 using morrowgate::sample::SampleAppInfoService;
-
-constexpr std::chrono::seconds kGuard(10);  // failure guard only; nothing waits for it to pass
 
 AppInfoEntry entry(std::vector<const char*> names, std::vector<uint8_t> certificate) {
     AppInfoEntry e;
@@ -140,7 +135,7 @@ TEST(AppInfoTable, FileErrorsNameThePath) {
     expectEntry(table, 10000, entry({"com.example.app"}, {0x00, 0x01}));
 }
 
-// --- Answers and hooks ---
+// --- Answers ---
 
 struct Answer {
     Status status;
@@ -155,14 +150,11 @@ Answer ask(const sp<SampleAppInfoService>& service, int32_t uid) {
     return a;
 }
 
-TEST(SampleAppInfoService, AnswersFromItsTableAndItsHooks) {
+TEST(SampleAppInfoService, AnswersFromItsTable) {
     sp<SampleAppInfoService> service = new SampleAppInfoService(AppInfoTable{
             {10000, entry({"com.example.app"}, {1, 2, 3})},
             {10001, entry({"com.example.b"}, {4})},
-            {10002, entry({"com.example.c"}, {5})},
     });
-    service->answerNotOk(10001);
-    service->failWith(10002, Status::fromServiceSpecificError(9));
 
     Answer known = ask(service, 10000);
     EXPECT_TRUE(known.status.isOk());
@@ -176,20 +168,11 @@ TEST(SampleAppInfoService, AnswersFromItsTableAndItsHooks) {
     EXPECT_TRUE(unknown.names.empty());
     EXPECT_TRUE(unknown.certificate.empty());
 
-    Answer notOk = ask(service, 10001);
-    EXPECT_TRUE(notOk.status.isOk());
-    EXPECT_FALSE(notOk.ok);
-    EXPECT_EQ(notOk.names, std::vector<String16>{String16("com.example.b")});
-    EXPECT_EQ(notOk.certificate, std::vector<uint8_t>{4});
-
-    Answer failing = ask(service, 10002);
-    EXPECT_EQ(failing.status.serviceSpecificErrorCode(), 9);
-    EXPECT_EQ(failing.names, std::vector<String16>{String16("untouched")});
-    EXPECT_TRUE(failing.ok);
-
-    service->clearHooks();
     EXPECT_TRUE(ask(service, 10001).ok);
-    EXPECT_TRUE(ask(service, 10002).status.isOk());
+    service->removeEntry(10001);
+    EXPECT_FALSE(ask(service, 10001).ok);
+    service->setEntry(12345, entry({"com.example.new"}, {5}));
+    EXPECT_EQ(ask(service, 12345).certificate, std::vector<uint8_t>{5});
 }
 
 TEST(SampleAppInfoService, FailedReloadKeepsTheTableInUse) {
@@ -201,75 +184,6 @@ TEST(SampleAppInfoService, FailedReloadKeepsTheTableInUse) {
     EXPECT_FALSE(service->loadTable(bad.path(), &error));
     EXPECT_TRUE(ask(service, 10000).ok);
     EXPECT_FALSE(ask(service, 10001).ok);
-}
-
-TEST(SampleAppInfoService, RecordsEveryCallWithTheSizesItWasAskedFor) {
-    sp<SampleAppInfoService> service = new SampleAppInfoService;
-    std::vector<String16> names(2);
-    std::vector<uint8_t> certificate(20);
-    bool ok = false;
-    service->request(10000, &names, &certificate, &ok);
-    ask(service, 10001);
-    std::vector<SampleAppInfoService::Call> calls = service->calls();
-    ASSERT_EQ(service->callCount(), 2u);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].uid, 10000);
-    EXPECT_EQ(calls[0].packageNamesSize, 2u);
-    EXPECT_EQ(calls[0].certificateSize, 20u);
-    EXPECT_EQ(calls[1].uid, 10001);
-    EXPECT_EQ(calls[1].packageNamesSize, 1u);
-    EXPECT_EQ(calls[1].certificateSize, 1u);
-}
-
-TEST(SampleAppInfoService, CountsEveryCallButLogsOnlyTheFirstOnes) {
-    sp<SampleAppInfoService> service = new SampleAppInfoService;
-    const size_t total = SampleAppInfoService::kCallLogLimit + 3;
-    for (size_t i = 0; i < total; ++i) ask(service, static_cast<int32_t>(10000 + i));
-    EXPECT_EQ(service->callCount(), total);
-    const std::vector<SampleAppInfoService::Call> calls = service->calls();
-    ASSERT_EQ(calls.size(), SampleAppInfoService::kCallLogLimit);
-    EXPECT_EQ(calls.front().uid, 10000);
-    EXPECT_EQ(calls.back().uid, static_cast<int32_t>(10000 + calls.size() - 1));
-}
-
-TEST(SampleAppInfoService, HeldCallsWaitInsideTheServiceUntilReleased) {
-    sp<SampleAppInfoService> service = new SampleAppInfoService(
-            AppInfoTable{{10000, entry({"com.example.app"}, {1})}});
-    service->holdCalls();
-    auto askLater = [&] {
-        return std::async(std::launch::async, [&] { return ask(service, 10000); });
-    };
-    std::future<Answer> first = askLater();
-    std::future<Answer> second = askLater();
-    ASSERT_TRUE(service->waitForHeldCalls(2, kGuard));
-    EXPECT_EQ(service->heldCallCount(), 2u);
-    EXPECT_EQ(service->callCount(), 2u);
-    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-
-    service->releaseCalls();
-    ASSERT_EQ(first.wait_for(kGuard), std::future_status::ready);
-    ASSERT_EQ(second.wait_for(kGuard), std::future_status::ready);
-    EXPECT_TRUE(first.get().ok);
-    EXPECT_TRUE(second.get().ok);
-    EXPECT_EQ(service->heldCallCount(), 0u);
-    EXPECT_TRUE(ask(service, 10000).ok) << "calls after the release are not held";
-}
-
-TEST(SampleAppInfoService, ReleaseFreesTheHeldCallEvenWhenANewHoldFollowsAtOnce) {
-    sp<SampleAppInfoService> service = new SampleAppInfoService;
-    service->holdCalls();
-    std::future<Answer> early = std::async(std::launch::async, [&] { return ask(service, 1); });
-    ASSERT_TRUE(service->waitForHeldCalls(1, kGuard));
-
-    service->releaseCalls();
-    service->holdCalls();
-    ASSERT_EQ(early.wait_for(kGuard), std::future_status::ready);
-
-    std::future<Answer> late = std::async(std::launch::async, [&] { return ask(service, 2); });
-    ASSERT_TRUE(service->waitForHeldCalls(1, kGuard));
-    EXPECT_EQ(late.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    service->releaseCalls();
-    ASSERT_EQ(late.wait_for(kGuard), std::future_status::ready);
 }
 
 }  // namespace

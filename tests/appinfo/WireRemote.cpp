@@ -1,7 +1,5 @@
 #include "WireRemote.h"
 
-#include <cctype>
-#include <cstdio>
 #include <stdexcept>
 
 namespace morrowgate::testing {
@@ -10,34 +8,6 @@ using android::OK;
 using android::Parcel;
 using android::sp;
 using android::status_t;
-
-Bytes fromHex(const std::string& hex) {
-    Bytes bytes;
-    std::string digits;
-    for (char c : hex) {
-        if (std::isspace(static_cast<unsigned char>(c))) continue;
-        if (!std::isxdigit(static_cast<unsigned char>(c))) {
-            throw std::invalid_argument("not hex: " + hex);
-        }
-        digits += c;
-    }
-    if (digits.size() % 2 != 0) throw std::invalid_argument("odd hex: " + hex);
-    for (size_t i = 0; i < digits.size(); i += 2) {
-        bytes.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
-std::string toHex(const Bytes& bytes) {
-    std::string text;
-    char digits[3];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0 && i % 4 == 0) text += ' ';
-        std::snprintf(digits, sizeof(digits), "%02x", bytes[i]);
-        text += digits;
-    }
-    return text;
-}
 
 Bytes parcelBytes(const Parcel& parcel) {
     return Bytes(parcel.data(), parcel.data() + parcel.dataSize());

@@ -5,20 +5,16 @@
 
 #include <cstdint>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include <binder/IBinder.h>
 #include <binder/Parcel.h>
 #include <utils/String16.h>
 
+#include "Hex.h"
+
 namespace morrowgate::testing {
 
-using Bytes = std::vector<uint8_t>;
-
-// "00000080 ffffffff" -> bytes, in memory order; blanks are ignored.
-Bytes fromHex(const std::string& hex);
-std::string toHex(const Bytes& bytes);
 Bytes parcelBytes(const android::Parcel& parcel);
 void setParcelBytes(android::Parcel* parcel, const Bytes& bytes);
 

@@ -49,7 +49,7 @@ public:
     size_t bytesSizeSeen = SIZE_MAX;
 };
 
-class AidlPeerTest : public testing::Test {
+class AidlPeerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         android::hostbinder::resetServiceManager();
@@ -133,7 +133,7 @@ TEST_F(AidlPeerTest, StubAnswersANegativeOutSizeWithNullPointerAndNoCall) {
     ASSERT_EQ(OK, data.writeInt32(0));
     Parcel reply;
     ASSERT_EQ(OK, remote->transact(IBinder::FIRST_CALL_TRANSACTION, data, &reply));
-    EXPECT_EQ("fcffffff 00000000 00000000 00000000", hexOf(bytesOf(reply)));
+    EXPECT_EQ("fcffffff 00000000 00000000 00000000", toHex(bytesOf(reply)));
     EXPECT_EQ(0, service->calls);
 }
 

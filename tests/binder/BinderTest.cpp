@@ -80,7 +80,7 @@ TEST(BBinderTest, TransactAnswersItsOwnCodesAndPassesTheRestToOnTransact) {
         Parcel data;
         Parcel reply;
         EXPECT_EQ(c.result, binder->transact(c.code, data, &reply));
-        EXPECT_EQ(hexOf(hexBytes(c.reply)), hexOf(bytesOf(reply)));
+        EXPECT_EQ(toHex(fromHex(c.reply)), toHex(bytesOf(reply)));
         EXPECT_EQ(c.reachesOnTransact, binder->calls == 1);
     }
 }

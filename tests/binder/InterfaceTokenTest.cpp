@@ -22,7 +22,7 @@ constexpr const char* kTokenForAB = "00000080 ffffffff 54535953 03000000 61002e0
 TEST(InterfaceTokenTest, TokenIsPolicyWorkSourceSystemHeaderAndDescriptor) {
     Parcel p;
     ASSERT_EQ(OK, p.writeInterfaceToken(String16("a.b")));
-    EXPECT_EQ(hexOf(hexBytes(kTokenForAB)), hexOf(bytesOf(p)));
+    EXPECT_EQ(toHex(fromHex(kTokenForAB)), toHex(bytesOf(p)));
 }
 
 TEST(InterfaceTokenTest, EnforceInterfaceChecksHeaderAndDescriptorOnly) {

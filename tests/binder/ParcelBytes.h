@@ -1,21 +1,18 @@
-// Parcels as the bytes they hold, written as hex in memory order and in 4-byte groups
-// ("00000080 ffffffff").
+// Parcels as the bytes they hold, compared as hex in memory order and in 4-byte groups
+// ("00000080 ffffffff", see Hex.h).
 #pragma once
 
 #include <binder/Parcel.h>
 
-#include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "Hex.h"
 
 namespace morrowgate::binder_test {
 
-using Bytes = std::vector<uint8_t>;
-
-// Spaces are ignored; anything else must be hex digits, two per byte.
-Bytes hexBytes(std::string_view hex);
-std::string hexOf(const Bytes& bytes);
+using ::morrowgate::testing::Bytes;
+using ::morrowgate::testing::fromHex;
+using ::morrowgate::testing::toHex;
 
 Bytes bytesOf(const android::Parcel& parcel);
 // A parcel holding |hex|, positioned at its start.

@@ -89,7 +89,7 @@ TEST(ParcelPositionTest, WriteAfterPositionPastTheEndFillsTheGapWithZeros) {
     ASSERT_EQ(OK, p.setDataSize(4));
     p.setDataPosition(12);
     ASSERT_EQ(OK, p.writeInt32(7));
-    EXPECT_EQ("ffffffff 00000000 00000000 07000000", hexOf(bytesOf(p)));
+    EXPECT_EQ("ffffffff 00000000 00000000 07000000", toHex(bytesOf(p)));
 }
 
 TEST(ParcelPositionTest, GrowingTheSizeExposesZerosNotStaleBytes) {
@@ -97,17 +97,17 @@ TEST(ParcelPositionTest, GrowingTheSizeExposesZerosNotStaleBytes) {
     setHex(&p, "ffffffff ffffffff");
     ASSERT_EQ(OK, p.setDataSize(4));
     ASSERT_EQ(OK, p.setDataSize(8));
-    EXPECT_EQ("ffffffff 00000000", hexOf(bytesOf(p)));
+    EXPECT_EQ("ffffffff 00000000", toHex(bytesOf(p)));
 }
 
 TEST(ParcelPositionTest, SetDataCopiesTheBytesAndRewinds) {
-    Bytes source = hexBytes("01000000 02000000");
+    Bytes source = fromHex("01000000 02000000");
     Parcel p;
     ASSERT_EQ(OK, p.writeInt32(5));
     ASSERT_EQ(OK, p.setData(source.data(), source.size()));
     source[0] = 0x7f;
     EXPECT_EQ(0u, p.dataPosition());
-    EXPECT_EQ("01000000 02000000", hexOf(bytesOf(p)));
+    EXPECT_EQ("01000000 02000000", toHex(bytesOf(p)));
 }
 
 TEST(ParcelPositionTest, AppendFromCopiesARangeAndRefusesOneOutsideTheSource) {
@@ -115,7 +115,7 @@ TEST(ParcelPositionTest, AppendFromCopiesARangeAndRefusesOneOutsideTheSource) {
     setHex(&source, "01000000 02000000 03000000");
     Parcel p;
     ASSERT_EQ(OK, p.appendFrom(&source, 4, 8));
-    EXPECT_EQ("02000000 03000000", hexOf(bytesOf(p)));
+    EXPECT_EQ("02000000 03000000", toHex(bytesOf(p)));
     EXPECT_EQ(BAD_VALUE, p.appendFrom(&source, 8, 8));
     EXPECT_EQ(BAD_VALUE, p.appendFrom(&source, 16, 4));
     EXPECT_EQ(8u, p.dataSize());
@@ -184,7 +184,7 @@ TEST(ParcelEncodingTest, ElementsHaveTheirWireBytes) {
         SCOPED_TRACE(c.name);
         Parcel p;
         ASSERT_EQ(OK, c.write(&p));
-        EXPECT_EQ(hexOf(hexBytes(c.hex)), hexOf(bytesOf(p)));
+        EXPECT_EQ(toHex(fromHex(c.hex)), toHex(bytesOf(p)));
     }
 }
 
@@ -193,7 +193,7 @@ TEST(ParcelEncodingTest, PadBytesAreZeroWhenWritingOverOldData) {
     setHex(&p, "ffffffff ffffffff ffffffff ffffffff ffffffff");
     ASSERT_EQ(OK, p.writeString16(String16("a")));
     ASSERT_EQ(OK, p.writeByteVector(std::vector<uint8_t>{1}));
-    EXPECT_EQ("01000000 61000000 01000000 01000000 ffffffff", hexOf(bytesOf(p)));
+    EXPECT_EQ("01000000 61000000 01000000 01000000 ffffffff", toHex(bytesOf(p)));
 }
 
 // --- Round trips --------------------------------------------------------------------------------
@@ -238,7 +238,7 @@ TEST(ParcelRoundTripTest, String16KeepsEveryCodeUnit) {
                                                 std::u16string(u"a\0b", 3),
                                                 std::u16string(1000, u'x')};
     for (const std::u16string& value : values) {
-        SCOPED_TRACE(testing::PrintToString(value.size()) + " units");
+        SCOPED_TRACE(::testing::PrintToString(value.size()) + " units");
         Parcel p;
         ASSERT_EQ(OK, p.writeString16(str16(value)));
         EXPECT_EQ(4 + ((value.size() + 1) * 2 + 3) / 4 * 4, p.dataSize());
@@ -270,7 +270,7 @@ TEST(ParcelRoundTripTest, String16VectorReplacesTheReadersContents) {
     const std::vector<std::vector<std::u16string>> values = {
             {}, {u""}, {u"com.example.app"}, {u"a", u"bc", u"", u"def"}};
     for (const auto& value : values) {
-        SCOPED_TRACE(testing::PrintToString(value.size()) + " elements");
+        SCOPED_TRACE(::testing::PrintToString(value.size()) + " elements");
         std::vector<String16> written;
         for (const auto& s : value) written.push_back(str16(s));
         Parcel p;
@@ -308,7 +308,7 @@ TEST(ParcelRoundTripTest, NullableString16VectorKeepsNullVectorAndNullElements) 
 
 TEST(ParcelRoundTripTest, ByteVectorsOfEveryPaddingKeepTheirBytes) {
     for (size_t size : {0, 1, 2, 3, 4, 5, 20}) {
-        SCOPED_TRACE(testing::PrintToString(size) + " bytes");
+        SCOPED_TRACE(::testing::PrintToString(size) + " bytes");
         std::vector<uint8_t> bytes(size);
         for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(0xf0 + i);
         std::vector<int8_t> signedBytes(bytes.begin(), bytes.end());
@@ -354,7 +354,7 @@ TEST(ParcelRoundTripTest, NullableByteVectorsKeepNull) {
 
 // Hostile counts go up to INT32_MAX: a reader that sized memory by one would take gigabytes, so
 // every case runs under a guard that stops the process at the first large allocation instead.
-class ParcelHostileTest : public testing::Test {
+class ParcelHostileTest : public ::testing::Test {
 private:
     AllocationProbe mGuard{64 * 1024};
 };

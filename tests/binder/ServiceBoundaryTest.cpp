@@ -72,7 +72,7 @@ status_t increment(uint32_t, const Parcel& data, Parcel* reply) {
     return reply->writeInt32(data.readInt32() + 1);
 }
 
-class ServiceBoundaryTest : public testing::Test {
+class ServiceBoundaryTest : public ::testing::Test {
 protected:
     void SetUp() override { android::hostbinder::resetServiceManager(); }
     void TearDown() override { android::hostbinder::resetServiceManager(); }
@@ -166,12 +166,12 @@ TEST_F(ServiceBoundaryTest, OnlyBytesCrossInEitherDirection) {
 
     EXPECT_NE(&data, serviceData);
     EXPECT_NE(&reply, serviceReply);
-    EXPECT_EQ("01000000 02000000", hexOf(bytesSeen));
+    EXPECT_EQ("01000000 02000000", toHex(bytesSeen));
     EXPECT_EQ(0u, positionSeen);
-    EXPECT_EQ("01000000 02000000", hexOf(bytesOf(data)));
+    EXPECT_EQ("01000000 02000000", toHex(bytesOf(data)));
     EXPECT_EQ(4u, data.dataPosition());
     // The reply is replaced by the service's, read from its start.
-    EXPECT_EQ("07000000", hexOf(bytesOf(reply)));
+    EXPECT_EQ("07000000", toHex(bytesOf(reply)));
     EXPECT_EQ(0u, reply.dataPosition());
 }
 
@@ -212,7 +212,7 @@ TEST_F(ServiceBoundaryTest, ServiceResultsReachTheClientAsABinderThreadSendsThem
         EXPECT_EQ(c.clientResult,
                   proxy->transact(IBinder::FIRST_CALL_TRANSACTION, data, &reply, c.flags));
         EXPECT_EQ(1, calls);
-        EXPECT_EQ(c.clientReply, hexOf(bytesOf(reply)));
+        EXPECT_EQ(c.clientReply, toHex(bytesOf(reply)));
     }
 }
 
@@ -259,7 +259,7 @@ TEST_F(ServiceBoundaryTest, ServiceDyingDuringACallFailsThatCall) {
     Parcel reply;
     reply.writeInt32(99);
     EXPECT_EQ(android::DEAD_OBJECT, proxy->transact(IBinder::FIRST_CALL_TRANSACTION, data, &reply));
-    EXPECT_EQ("63000000", hexOf(bytesOf(reply)));
+    EXPECT_EQ("63000000", toHex(bytesOf(reply)));
 }
 
 TEST_F(ServiceBoundaryTest, RemovedServiceIsGoneForNewClientsOnly) {

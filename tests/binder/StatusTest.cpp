@@ -108,7 +108,7 @@ TEST(StatusTest, WriteToParcelPutsTheReplyHeader) {
         SCOPED_TRACE(c.name);
         Parcel p;
         EXPECT_EQ(c.result, c.status.writeToParcel(&p));
-        EXPECT_EQ(hexOf(hexBytes(c.hex)), hexOf(bytesOf(p)));
+        EXPECT_EQ(toHex(fromHex(c.hex)), toHex(bytesOf(p)));
     }
 }
 

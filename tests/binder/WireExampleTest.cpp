@@ -50,7 +50,7 @@ TEST(WireExampleTest, RequestIsTheTokenUidAndOutVectorSizes) {
     ASSERT_EQ(OK, p.writeVectorSize(std::vector<String16>()));
     ASSERT_EQ(OK, p.writeVectorSize(std::vector<uint8_t>()));
     ASSERT_EQ(144u, p.dataSize());
-    EXPECT_EQ(hexOf(hexBytes(kRequest)), hexOf(bytesOf(p)));
+    EXPECT_EQ(toHex(fromHex(kRequest)), toHex(bytesOf(p)));
 }
 
 TEST(WireExampleTest, RequestReadsBackExactly) {
@@ -74,7 +74,7 @@ TEST(WireExampleTest, ReplyIsStatusFlagNamesAndCertificate) {
     ASSERT_EQ(OK, p.writeString16Vector(std::vector<String16>{String16("com.example.app")}));
     ASSERT_EQ(OK, p.writeByteVector(certificate()));
     ASSERT_EQ(72u, p.dataSize());
-    EXPECT_EQ(hexOf(hexBytes(kReply)), hexOf(bytesOf(p)));
+    EXPECT_EQ(toHex(fromHex(kReply)), toHex(bytesOf(p)));
 }
 
 TEST(WireExampleTest, ReplyReadsBackExactly) {

@@ -6,14 +6,13 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <android/log.h>
-#include <binder/IServiceManager.h>
 #include <gtest/gtest.h>
 
 #include "CountingAllocator.h"
 #include "GetAppInfoForTA.h"
 #include "IGetClientAppInfo.h"
 #include "ListenerRecords.h"
+#include "QuietLog.h"
 #include "ServiceRegistration.h"
 #include "UIDLookupListener.h"
 
@@ -53,17 +52,14 @@ private:
     const android::String16 mName{"com.example.app"};
 };
 
-void discardLog(const struct __android_logger_data*, const char*) {}
-
 class AllocationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Debug lines are formatted and delivered as on a device, to a logger that keeps nothing.
-        __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
-        __android_log_set_logger(discardLog);
+        morrowgate::testing::dropLogLines(morrowgate::testing::DebugLines::Formatted);
         mImpl.mHandle = &mImpl;  // any non-null handle: the send above ignores it
     }
-    void TearDown() override { __android_log_set_logger(__android_log_stderr_logger); }
+    void TearDown() override { morrowgate::testing::restoreLogLines(); }
 
     size_t lookupAllocations(uint32_t uid) {
         uint8_t request[LISTENER_BUFFER_SIZE] = {};
@@ -100,9 +96,7 @@ TEST_F(AllocationTest, RefusedUidLookupAllocatesNothing) {
 // change that adds allocations to this path is noticed.
 TEST_F(AllocationTest, ApplicationUidLookupStaysWithinItsMeasuredCount) {
     android::sp<FixedAnswerService> service = new FixedAnswerService();
-    ASSERT_EQ(android::OK, android::defaultServiceManager()->addService(
-                                   android::String16(morrowgate::sample::kClientAppInfoServiceName),
-                                   service));
+    ASSERT_EQ(android::OK, morrowgate::sample::registerSampleService(service));
     mImpl.mGetAppInfo = std::make_shared<GetAppInfoForTA>();
     ASSERT_TRUE(mImpl.mGetAppInfo->Init());
 

@@ -110,7 +110,7 @@ TEST_F(LifecycleTest, FailedRegistrationKeepsTheClientForTheNextStart) {
                                         debugLine("start: GetAppInfo is not null, do nothing."),
                                         kStartLines[1], kStartLines[2]}),
                   lines());
-        mService->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
+        mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
         EXPECT_EQ(responseBytes(0, derivedUuid(applicationName({"com.example.app"},
                                                                digestBytes(0)))),
                   lookup(10000).response);
@@ -182,7 +182,7 @@ TEST_F(LifecycleTest, DestroyAfterFailedUnregistrationKeepsServing) {
     EXPECT_THAT(lines(), Contains(errorLine("~UIDLookupListener: failed to stop "
                                             "UIDLookupListener, ret: 9")));
     EXPECT_EQ(responseBytes(0, derivedUuid("88")), lookup(88).response);
-    mService->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
+    mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
     EXPECT_EQ(Outcome::Answered, lookup(10000).outcome);
 
     // Drop the orphaned registration once its thread waits in a receive, and let it end.
@@ -253,9 +253,9 @@ TEST_F(LifecycleTest, FailedThreadCreationReturnsItsErrorAndUnregisters) {
 
 // A request being handled when stop() begins is answered before the listener unregisters.
 TEST_F(LifecycleTest, StopWaitsForTheRequestInFlightAndAnswersIt) {
-    mService->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
+    mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
     startListener();
-    mService->holdCalls();
+    ScriptedAppInfoService::Hold hold = mService->hold();
     const std::vector<uint8_t> request = requestBytes(CMD_GET_UUID_FROM_UID, 10000);
     const ravlink_host::Ticket inFlight =
             ravlink_host::submit(kListenerId, request.data(), request.size());
@@ -265,7 +265,7 @@ TEST_F(LifecycleTest, StopWaitsForTheRequestInFlightAndAnswersIt) {
     std::thread destroyer([this] { mListener.reset(); });
     ASSERT_TRUE(mLog.waitForText("stop: waiting for the request being handled", kWait));
     EXPECT_TRUE(ravlink_host::isRegistered(kListenerId));
-    mService->releaseCalls();
+    hold.release();
     destroyer.join();
 
     const ravlink_host::Reply reply = ravlink_host::await(inFlight, kWait);
@@ -282,7 +282,7 @@ TEST_F(LifecycleTest, StopWaitsForTheRequestInFlightAndAnswersIt) {
 // handled is answered on a live handle, the queued ones are left unanswered, and the channel
 // never sees a call on a dead handle.
 TEST_F(LifecycleTest, RepeatedStopWithRequestsInFlightAnswersOnlyTheOneBeingHandled) {
-    mService->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
+    mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
     const std::vector<uint8_t> appAnswer =
             responseBytes(0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0))));
     const std::vector<uint8_t> app = requestBytes(CMD_GET_UUID_FROM_UID, 10000);
@@ -290,7 +290,7 @@ TEST_F(LifecycleTest, RepeatedStopWithRequestsInFlightAnswersOnlyTheOneBeingHand
     for (int cycle = 0; cycle < 100; ++cycle) {
         SCOPED_TRACE(cycle);
         startListener();
-        mService->holdCalls();
+        ScriptedAppInfoService::Hold hold = mService->hold();
         const ravlink_host::Ticket inFlight =
                 ravlink_host::submit(kListenerId, app.data(), app.size());
         ASSERT_TRUE(mService->waitForHeldCalls(1, kWait));
@@ -301,7 +301,7 @@ TEST_F(LifecycleTest, RepeatedStopWithRequestsInFlightAnswersOnlyTheOneBeingHand
         clearLog();
         std::thread destroyer([this] { mListener.reset(); });
         ASSERT_TRUE(mLog.waitForText("stop: waiting for the request being handled", kWait));
-        mService->releaseCalls();
+        hold.release();
         destroyer.join();
 
         const ravlink_host::Reply reply = ravlink_host::await(inFlight, kWait);

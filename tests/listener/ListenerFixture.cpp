@@ -2,9 +2,9 @@
 
 #include <android/log.h>
 
-#include <cstdio>
 #include <cstring>
 
+#include "Hex.h"
 #include "ServiceRegistration.h"
 
 namespace morrowgate::testing {
@@ -44,12 +44,7 @@ std::string applicationName(const std::vector<std::string>& packages,
                             const std::vector<uint8_t>& digest) {
     std::string name;
     for (const std::string& package : packages) name += package;
-    for (uint8_t byte : digest) {
-        char hex[3];
-        snprintf(hex, sizeof(hex), "%02x", byte);
-        name += hex;
-    }
-    return name;
+    return name + toHex(digest, HexLayout::Plain);
 }
 
 std::vector<uint8_t> digestBytes(uint8_t first) {
@@ -76,7 +71,10 @@ LogLine errorLine(const std::string& text) {
     return {ANDROID_LOG_ERROR, kTag, text};
 }
 
-ListenerTest::ListenerTest() : mService(new sample::SampleAppInfoService()) {}
+ListenerTest::ListenerTest()
+    : mApps(new sample::SampleAppInfoService()), mService(new ScriptedAppInfoService()) {
+    mService->setAnswer(answerFromApps());
+}
 
 ListenerTest::~ListenerTest() {
     // Stop the listener while the channel and the service still stand, so that violations made
@@ -87,6 +85,13 @@ ListenerTest::~ListenerTest() {
 
 void ListenerTest::publishService() {
     ASSERT_EQ(android::OK, sample::registerSampleService(mService));
+}
+
+ScriptedAppInfoService::Answer ListenerTest::answerFromApps() const {
+    return [apps = mApps](int32_t uid, std::vector<android::String16>* packageNames,
+                          std::vector<uint8_t>* certificate, bool* ok) {
+        return apps->request(uid, packageNames, certificate, ok);
+    };
 }
 
 void ListenerTest::killService() {

@@ -1,4 +1,5 @@
-// A listener under test, wired to the host secure channel and a sample client-app-info service.
+// A listener under test, wired to the host secure channel and a scripted client-app-info
+// service, which answers from a table of apps unless a test scripts it otherwise.
 #pragma once
 
 #include <array>
@@ -16,6 +17,7 @@
 #include "RavlinkHostControl.h"
 #include "RavlinkTestFixture.h"
 #include "SampleAppInfoService.h"
+#include "ScriptedAppInfoService.h"
 #include "UIDLookupListener.h"
 
 namespace morrowgate::testing {
@@ -52,6 +54,8 @@ protected:
 
     // Registers mService under the client-app-info service's name; undone by the destructor.
     void publishService();
+    // mService's answer from the table in mApps, which it gives until a test sets another.
+    ScriptedAppInfoService::Answer answerFromApps() const;
     // The service's process dies: calls through existing proxies fail from now on.
     void killService();
 
@@ -70,7 +74,9 @@ protected:
     void clearLog() { mLog.clear(); }
 
     LogCapture mLog;
-    android::sp<sample::SampleAppInfoService> mService;
+    // The apps the service knows; only mService asks this table, directly.
+    android::sp<sample::SampleAppInfoService> mApps;
+    android::sp<ScriptedAppInfoService> mService;
     std::unique_ptr<UIDLookupListener> mListener;
 };
 

@@ -1,5 +1,6 @@
 // The uid lookup, end to end: the secure world's request through the host channel, the listener
-// thread, the sample service across the binder boundary, and the response bytes that come back.
+// thread, the client-app-info service across the binder boundary, and the response bytes that
+// come back.
 
 #include <string>
 #include <vector>
@@ -57,7 +58,7 @@ TEST_F(UidLookupTest, SystemAppAndRefusedUidsGiveExactBytesAndLines) {
                                    0x59, 0xa5, 0x83, 0x8c, 0xa8, 0x2c, 0xb7, 0x61, 0x7e, 0x4b};
     const uint8_t refused[] = {0x06, 0x00, 0xff, 0xff, 0, 0, 0, 0, 0, 0,
                                0,    0,    0,    0,    0, 0, 0, 0, 0, 0};
-    mService->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0x00)));
+    mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0x00)));
 
     ravlink_host::Reply reply = lookup(0);
     ASSERT_EQ(Outcome::Answered, reply.outcome);
@@ -89,8 +90,8 @@ TEST_F(UidLookupTest, SystemAppAndRefusedUidsGiveExactBytesAndLines) {
     // The service is asked once, with empty out-vectors.
     ASSERT_EQ(1u, mService->callCount());
     EXPECT_EQ(10000, mService->calls()[0].uid);
-    EXPECT_EQ(0u, mService->calls()[0].packageNamesSize);
-    EXPECT_EQ(0u, mService->calls()[0].certificateSize);
+    EXPECT_EQ(0u, mService->calls()[0].packageNames.size());
+    EXPECT_EQ(0u, mService->calls()[0].certificate.size());
 }
 
 struct UidCase {
@@ -102,8 +103,8 @@ struct UidCase {
 
 // uid ranges at their edges; the service knows 10000 and 19999.
 TEST_F(UidLookupTest, UidRangesAreAnsweredByTheirKind) {
-    mService->setEntry(10000, appEntry({"com.example.first"}, digestBytes(0x10)));
-    mService->setEntry(19999, appEntry({"com.example.last"}, digestBytes(0xF0)));
+    mApps->setEntry(10000, appEntry({"com.example.first"}, digestBytes(0x10)));
+    mApps->setEntry(19999, appEntry({"com.example.last"}, digestBytes(0xF0)));
     const std::string first = applicationName({"com.example.first"}, digestBytes(0x10));
     const std::string last = applicationName({"com.example.last"}, digestBytes(0xF0));
     const UidCase cases[] = {
@@ -178,7 +179,7 @@ TEST_F(UidLookupTest, ServiceAnswersAreCheckedBeforeUse) {
     const uint32_t uid = 12345;
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.what);
-        mService->setEntry(uid, appEntry(c.packages, c.certificate));
+        mApps->setEntry(uid, appEntry(c.packages, c.certificate));
         clearLog();
         if (c.error == nullptr) {
             const TEEC_UUID uuid = derivedUuid(applicationName(c.packages, c.certificate));
@@ -199,8 +200,8 @@ TEST_F(UidLookupTest, ServiceAnswersAreCheckedBeforeUse) {
 // Where debug lines are not loggable, as on a user build, the answers are the same bytes and the
 // errors are still logged.
 TEST_F(UidLookupTest, WithDebugLinesDroppedAnswersAreAlikeAndErrorsStillLogged) {
-    mService->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0x00)));
-    mService->setEntry(10001, appEntry({"com.example.app"}, bytesOfSize(19)));
+    mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0x00)));
+    mApps->setEntry(10001, appEntry({"com.example.app"}, bytesOfSize(19)));
     const uint8_t appUid10000[] = {0x00, 0x00, 0x00, 0x00, 0x77, 0xa7, 0x6a, 0xff, 0xf1, 0x6b,
                                    0x59, 0xa5, 0x83, 0x8c, 0xa8, 0x2c, 0xb7, 0x61, 0x7e, 0x4b};
     const struct {
@@ -233,8 +234,8 @@ TEST_F(UidLookupTest, WithDebugLinesDroppedAnswersAreAlikeAndErrorsStillLogged) 
 
 // The hashed name is exactly the packages and the lowercase digest: a known pair of names.
 TEST_F(UidLookupTest, TwoNamesAreJoinedWithoutSeparatorAndDigestIsLowercase) {
-    mService->setEntry(10001, appEntry({"aaaaaaaaaa", "bbbbbbbbbbbb"},
-                                       std::vector<uint8_t>(20, 0xAB)));
+    mApps->setEntry(10001,
+                    appEntry({"aaaaaaaaaa", "bbbbbbbbbbbb"}, std::vector<uint8_t>(20, 0xAB)));
     std::string expected = "aaaaaaaaaabbbbbbbbbbbb";
     for (int i = 0; i < 20; ++i) expected += "ab";
     ASSERT_EQ(62u, expected.size());
@@ -244,14 +245,14 @@ TEST_F(UidLookupTest, TwoNamesAreJoinedWithoutSeparatorAndDigestIsLowercase) {
 // A service answering far more than fits the name buffer is refused with its true length.
 TEST_F(UidLookupTest, OversizedPackageAnswersAreRefusedWithoutOverflow) {
     const std::vector<std::string> thousandNames(1000, std::string(255, 'n'));
-    mService->setEntry(10002, appEntry(thousandNames, digestBytes(7)));
+    mApps->setEntry(10002, appEntry(thousandNames, digestBytes(7)));
     expectAnswer(10002, kGeneric, kZeroUuid);
     EXPECT_THAT(lines(), Contains(errorLine(
                                  "get_uuid_from_uid: the length of package name is not right, "
                                  "len:255000.")));
 
     clearLog();
-    mService->setEntry(10003, appEntry({std::string(64 * 1024, 'm')}, digestBytes(8)));
+    mApps->setEntry(10003, appEntry({std::string(64 * 1024, 'm')}, digestBytes(8)));
     expectAnswer(10003, kGeneric, kZeroUuid);
     EXPECT_THAT(lines(), Contains(errorLine(
                                  "get_uuid_from_uid: the length of package name is not right, "
@@ -260,11 +261,19 @@ TEST_F(UidLookupTest, OversizedPackageAnswersAreRefusedWithoutOverflow) {
 
 // Whatever the out-parameters hold, a failed question is refused the same way.
 TEST_F(UidLookupTest, FailedQuestionsAreRefusedEvenWithData) {
-    mService->setEntry(10010, appEntry({"com.example.status"}, digestBytes(9)));
-    mService->setEntry(10011, appEntry({"com.example.notok"}, digestBytes(10)));
-    mService->failWith(10010, android::binder::Status::fromExceptionCode(
-                                      android::binder::Status::EX_SECURITY));
-    mService->answerNotOk(10011);
+    mApps->setEntry(10010, appEntry({"com.example.status"}, digestBytes(9)));
+    mApps->setEntry(10011, appEntry({"com.example.notok"}, digestBytes(10)));
+    // 10010 answers a failed status alone, 10011 its entry with ok = false.
+    mService->setAnswer([answerFromTable = answerFromApps()](
+                                int32_t uid, std::vector<android::String16>* packageNames,
+                                std::vector<uint8_t>* certificate, bool* ok) {
+        if (uid == 10010) {
+            return android::binder::Status::fromExceptionCode(android::binder::Status::EX_SECURITY);
+        }
+        const android::binder::Status status = answerFromTable(uid, packageNames, certificate, ok);
+        if (uid == 10011) *ok = false;
+        return status;
+    });
     for (uint32_t uid : {10010u, 10011u, 10012u /* unknown to the service */}) {
         SCOPED_TRACE(uid);
         clearLog();
@@ -296,7 +305,7 @@ TEST_F(UidLookupTest, TrailingRequestBytesNeverChangeTheAnswer) {
 
 // The same uid gives the same UUID on every request and after a restart.
 TEST_F(UidLookupTest, AnswersAreStableAcrossRequestsAndRestarts) {
-    mService->setEntry(15000, appEntry({"com.example.stable"}, digestBytes(11)));
+    mApps->setEntry(15000, appEntry({"com.example.stable"}, digestBytes(11)));
     const ravlink_host::Reply first = lookup(15000);
     const ravlink_host::Reply again = lookup(15000);
     stopListener();
@@ -335,7 +344,7 @@ TEST_F(UidLookupWithoutServiceTest, AppUidsAreRefusedAndSystemUidsAnswered) {
     EXPECT_THAT(lines(), Contains(errorLine("start: Failed to get service of CalvorinService "
                                             "ret:0")));
     publishService();  // too late: the client looked once, at start
-    mService->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
+    mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
     clearLog();
     ravlink_host::Reply reply = lookup(10000);
     ASSERT_EQ(Outcome::Answered, reply.outcome);
@@ -351,7 +360,7 @@ TEST_F(UidLookupWithoutServiceTest, AppUidsAreRefusedAndSystemUidsAnswered) {
 // The service's process dies mid-run: app uids are refused from then on, system uids answered.
 TEST_F(UidLookupWithoutServiceTest, ServiceDeathRefusesAppUidsOnly) {
     publishService();
-    mService->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
+    mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
     startListener();
     ravlink_host::Reply reply = lookup(10000);
     EXPECT_EQ(responseBytes(0, derivedUuid(applicationName({"com.example.app"},

@@ -142,7 +142,7 @@ void sendBatch(unsigned long count, unsigned long batch, Tally& tally) {
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
-    bench::formatLogLinesAndDropThem();
+    morrowgate::testing::dropLogLines(morrowgate::testing::DebugLines::Formatted);
 
     android::sp<sample::SampleAppInfoService> service =
             new sample::SampleAppInfoService(traffic::appTable());

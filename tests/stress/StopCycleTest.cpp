@@ -60,7 +60,7 @@ long long percentile(const std::vector<long long>& sorted, double fraction) {
 class StopCycleTest : public ListenerTest {
 protected:
     void SetUp() override {
-        mService->setTable(traffic::appTable());
+        mApps->setTable(traffic::appTable());
         publishService();
     }
 };

@@ -24,7 +24,7 @@ constexpr int kSenders = 3;
 class StressTest : public ListenerTest {
 protected:
     void SetUp() override {
-        mService->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
+        mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
         publishService();
         mAppAnswer = responseBytes(
                 0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0))));
@@ -85,12 +85,12 @@ TEST_F(StressTest, StartStopCyclesWithSendersThroughoutLoseNoAnswer) {
         startListener();
         // Stop meets a request in flight: an app uid held in the service. Requests keep
         // arriving behind it.
-        mService->holdCalls();
+        ScriptedAppInfoService::Hold hold = mService->hold();
         ASSERT_TRUE(mService->waitForHeldCalls(1, kWait)) << "cycle " << cycle;
         clearLog();
         std::thread destroyer([this] { mListener.reset(); });
         ASSERT_TRUE(mLog.waitForText("stop: waiting for the request being handled", kWait));
-        mService->releaseCalls();
+        hold.release();
         destroyer.join();
     }
     sending = false;
@@ -170,7 +170,7 @@ TEST_F(StressTest, ServiceDeathMidRunRefusesAppUidsAndHangsNothing) {
 TEST_F(StressTest, SlowServiceDuringStopIsAnsweredBeforeUnregistering) {
     for (int round = 0; round < 50; ++round) {
         startListener();
-        mService->holdCalls();
+        ScriptedAppInfoService::Hold hold = mService->hold();
         const std::vector<uint8_t> app = requestBytes(CMD_GET_UUID_FROM_UID, 10000);
         const std::vector<uint8_t> system = requestBytes(CMD_GET_UUID_FROM_UID, 1);
         const ravlink_host::Ticket slow = ravlink_host::submit(kListenerId, app.data(), app.size());
@@ -182,7 +182,7 @@ TEST_F(StressTest, SlowServiceDuringStopIsAnsweredBeforeUnregistering) {
         std::thread destroyer([this] { mListener.reset(); });
         ASSERT_TRUE(mLog.waitForText("stop: waiting for the request being handled", kWait));
         EXPECT_TRUE(ravlink_host::isRegistered(kListenerId));  // waits for the call to return
-        mService->releaseCalls();
+        hold.release();
         destroyer.join();
 
         const ravlink_host::Reply slowReply = ravlink_host::await(slow, kWait);
