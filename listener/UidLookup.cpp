@@ -44,12 +44,8 @@ TEEC_Result deriveApplicationUuid(UIDLookupListener::Impl& impl, uint32_t uid, T
         return TEEC_ERROR_GENERIC;
     }
     char name[identity::kApplicationNameSize];
-    const identity::NameResult built = identity::buildApplicationName(
-            certificate.data(), certificate.size(),
-            [&packageNames](identity::PackageString& packages) {
-                identity::appendUtf16PackageNames(packageNames, packages);
-            },
-            name);
+    const identity::NameResult built =
+            identity::buildApplicationName(packageNames, certificate, name);
     switch (built.fault) {
         case identity::NameFault::None:
             break;

@@ -83,12 +83,8 @@ Expectation applicationExpectation(uint32_t uid, const sample::AppInfoTable& tab
     const std::vector<android::String16>& packageNames = entry->second.packageNames;
     const std::vector<uint8_t>& certificate = entry->second.certificate;
     char name[identity::kApplicationNameSize];
-    const identity::NameResult built = identity::buildApplicationName(
-            certificate.data(), certificate.size(),
-            [&packageNames](identity::PackageString& packages) {
-                identity::appendUtf16PackageNames(packageNames, packages);
-            },
-            name);
+    const identity::NameResult built =
+            identity::buildApplicationName(packageNames, certificate, name);
     switch (built.fault) {
         case identity::NameFault::None:
             break;
