@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DaemonProcess.h"
+#include "ChildProcess.h"
 
 namespace morrowgate::testing {
 namespace {
@@ -36,7 +36,7 @@ TEST(DaemonExecutableTest, BadCommandLineExitsTwoWithOneLineAndAHint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        DaemonProcess daemon(MORROWGATE_LISTENERD, c.arguments);
+        ChildProcess daemon(MORROWGATE_LISTENERD, c.arguments);
         ASSERT_TRUE(daemon.started());
         EXPECT_EQ(2, daemon.wait(kStartGuard));
         // Nothing else: no log line, so nothing was started or registered.
@@ -46,12 +46,12 @@ TEST(DaemonExecutableTest, BadCommandLineExitsTwoWithOneLineAndAHint) {
 }
 
 TEST(DaemonExecutableTest, HelpAndVersionPrintAndExitZero) {
-    DaemonProcess help(MORROWGATE_LISTENERD, {"--help"});
+    ChildProcess help(MORROWGATE_LISTENERD, {"--help"});
     EXPECT_EQ(0, help.wait(kStartGuard));
     EXPECT_EQ(0u, help.out().find("Usage: morrowgate_listenerd --listener-id ID\n"));
     EXPECT_EQ("", help.err());
 
-    DaemonProcess version(MORROWGATE_LISTENERD, {"--version"});
+    ChildProcess version(MORROWGATE_LISTENERD, {"--version"});
     EXPECT_EQ(0, version.wait(kStartGuard));
     EXPECT_EQ(std::string("morrowgate_listenerd ") + MORROWGATE_VERSION + "\n", version.out());
 }
@@ -60,7 +60,7 @@ TEST(DaemonExecutableTest, StopSignalUnregistersAndExitsZero) {
     for (const int signalNumber : {SIGTERM, SIGINT}) {
         const std::string name = signalNumber == SIGTERM ? "SIGTERM" : "SIGINT";
         SCOPED_TRACE(name);
-        DaemonProcess daemon(MORROWGATE_LISTENERD, {"--listener-id", "0x4D47"});
+        ChildProcess daemon(MORROWGATE_LISTENERD, {"--listener-id", "0x4D47"});
         ASSERT_TRUE(daemon.started());
         // Nothing on this host registers the service for it: the listener starts without.
         ASSERT_TRUE(daemon.waitForError("listener started", kStartGuard)) << daemon.err();

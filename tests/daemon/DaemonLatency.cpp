@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "DaemonProcess.h"
+#include "ChildProcess.h"
 #include "ListenerDaemon.h"
 #include "LogCapture.h"
 #include "RavlinkHostControl.h"
@@ -86,7 +86,7 @@ bool measureRebuilds(int runs, std::chrono::milliseconds idle, const char* what)
 bool measureStops(int runs, std::chrono::milliseconds idle, const char* what) {
     std::vector<double> samples;
     for (int i = 0; i < runs; ++i) {
-        morrowgate::testing::DaemonProcess process(MORROWGATE_LISTENERD, {"--listener-id", "1"});
+        morrowgate::testing::ChildProcess process(MORROWGATE_LISTENERD, {"--listener-id", "1"});
         if (!process.waitForError("listener started", kGuard)) return fail("no start");
         std::this_thread::sleep_for(idle);
         const Clock::time_point signalled = Clock::now();

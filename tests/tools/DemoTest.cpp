@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Subprocess.h"
+#include "ChildProcess.h"
 
 namespace morrowgate::testing {
 namespace {

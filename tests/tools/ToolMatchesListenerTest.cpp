@@ -16,7 +16,7 @@
 #include "RavlinkTestFixture.h"
 #include "SampleAppInfoService.h"
 #include "ServiceRegistration.h"
-#include "Subprocess.h"
+#include "ChildProcess.h"
 #include "UIDLookupListener.h"
 
 namespace morrowgate::testing {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Subprocess.h"
+#include "ChildProcess.h"
 
 namespace morrowgate::testing {
 namespace {
