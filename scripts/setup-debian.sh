@@ -9,6 +9,7 @@ packages=(
     android-liblog-dev android-libutils-dev android-libcutils-dev android-libbase-dev
     android-platform-frameworks-native-headers aidl
     libgtest-dev libgmock-dev libbenchmark-dev uuid-dev libboost-dev
+    uuid-runtime
 )
 packages+=("$@")
 
