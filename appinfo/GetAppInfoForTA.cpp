@@ -3,7 +3,7 @@
 #include <binder/IBinder.h>
 #include <binder/IServiceManager.h>
 
-#include "IGetClientAppInfo.h"
+#include "morrowgate/IGetClientAppInfo.h"
 
 using ::android::IBinder;
 using ::android::IServiceManager;

@@ -8,8 +8,8 @@
 
 #include "GetAppInfoForTA.h"
 #include "ListenerLog.h"
-#include "ListenerRecords.h"
 #include "RavlinkAPI.h"
+#include "morrowgate/ListenerRecords.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 # headers only, as a device build would, and checks that the objects need nothing a device
 # lacks. Fails when a source reaches for a host stand-in's header or API.
 #
-#   1. Include path: the library's include/, listener/, appinfo/, channel/, the daemon's daemon/
-#      and Debian's platform headers (/usr/include/android); OpenSSL and the C/C++ libraries from
-#      the system. Every header a compile reads must come from those places or from Debian's
+#   1. Include path: the library's include/, listener/, appinfo/, appinfo/include/, channel/, the
+#      identity room's identity/include/, the daemon's daemon/ and Debian's platform headers
+#      (/usr/include/android); OpenSSL and the C/C++ libraries from the system. Every header a compile reads must come from those places or from Debian's
 #      libc, libstdc++, compiler, OpenSSL or Android packages.
 #   2. Symbols: what the objects leave undefined must be provided by liblog, libutils, libcrypto
 #      or the C/C++ runtime, or be a libRavlinkAPI function of channel/RavlinkAPI.h or a libbinder
@@ -44,7 +44,8 @@ namespace="$(sed -n 's/^namespace //p' <<<"$cmake_out")"
 flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
        -include memory -include limits
        "-DMORROWGATE_UID_NAMESPACE=\"$namespace\"" "-DMORROWGATE_VERSION=\"0\""
-       -Iinclude -Ilistener -Iappinfo -Ichannel -Idaemon -isystem "$platform_include")
+       -Iinclude -Iidentity/include -Ilistener -Iappinfo -Iappinfo/include -Ichannel -Idaemon
+       -isystem "$platform_include")
 
 failed=0
 fail() { echo "conformance: $*" >&2; failed=1; }
@@ -72,8 +73,8 @@ mapfile -t headers < <(cat "$out"/*/*.d | tr -s ' \\' '\n' | grep -vE ':$|\.cpp$
 system_headers=()
 for h in "${headers[@]}"; do
     case "$h" in
-        "$root"/include/* | "$root"/listener/* | "$root"/appinfo/* | "$root"/channel/* \
-            | "$root"/daemon/*) ;;
+        "$root"/include/* | "$root"/identity/include/* | "$root"/listener/* | "$root"/appinfo/* \
+            | "$root"/channel/* | "$root"/daemon/*) ;;
         "$root"/*) fail "reads the host-side header ${h#"$root"/}" ;;
         *) system_headers+=("$h") ;;
     esac

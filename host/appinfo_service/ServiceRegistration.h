@@ -6,8 +6,8 @@
 #include <utils/Errors.h>
 #include <utils/StrongPointer.h>
 
-#include "IGetClientAppInfo.h"
 #include "SampleAppInfoService.h"
+#include "morrowgate/IGetClientAppInfo.h"
 
 namespace morrowgate::sample {
 

@@ -16,9 +16,9 @@
 
 #include "AppInfoWire.h"
 #include "GeneratedGetClientAppInfo.h"
-#include "IGetClientAppInfo.h"
 #include "ScriptedAppInfoService.h"
 #include "WireRemote.h"
+#include "morrowgate/IGetClientAppInfo.h"
 
 namespace {
 

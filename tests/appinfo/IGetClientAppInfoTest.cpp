@@ -1,7 +1,7 @@
 // The IGetClientAppInfo interface: asInterface, the proxy's parcels and failure handling, the
 // stub's unpacking and answers, and the process-wide default implementation.
 
-#include "IGetClientAppInfo.h"
+#include "morrowgate/IGetClientAppInfo.h"
 
 #include <gtest/gtest.h>
 

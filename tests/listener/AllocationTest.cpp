@@ -10,11 +10,11 @@
 
 #include "CountingAllocator.h"
 #include "GetAppInfoForTA.h"
-#include "IGetClientAppInfo.h"
-#include "ListenerRecords.h"
 #include "QuietLog.h"
 #include "ServiceRegistration.h"
 #include "UIDLookupListener.h"
+#include "morrowgate/IGetClientAppInfo.h"
+#include "morrowgate/ListenerRecords.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 #include <utils/StrongPointer.h>
 
-#include "ListenerRecords.h"
 #include "LogCapture.h"
 #include "RavlinkHostControl.h"
 #include "RavlinkTestFixture.h"
 #include "SampleAppInfoService.h"
 #include "ScriptedAppInfoService.h"
 #include "UIDLookupListener.h"
+#include "morrowgate/ListenerRecords.h"
 
 namespace morrowgate::testing {
 

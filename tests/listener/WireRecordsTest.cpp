@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ListenerRecords.h"
+#include "morrowgate/ListenerRecords.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "DemoCheck.h"
 #include "DemoPlan.h"
 #include "DemoReport.h"
-#include "ListenerRecords.h"
+#include "morrowgate/ListenerRecords.h"
 
 namespace morrowgate::demo {
 namespace {

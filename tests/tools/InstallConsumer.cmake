@@ -81,6 +81,8 @@ function(check_full_install build standins prefix)
             ${LIBDIR}/libMorrowgate_listener.so
             ${LIBDIR}/libMorrowgate_listener.so.1
             ${INCLUDEDIR}/UIDLookupListener.h
+            ${INCLUDEDIR}/morrowgate/TeeClientRecords.h
+            ${INCLUDEDIR}/morrowgate/UidNamespace.h
             ${BINDIR}/morrowgate-uuid
             ${BINDIR}/morrowgate-uuid.py
             ${LIBDIR}/pkgconfig/morrowgate_listener.pc

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Identity.h"
+#include "morrowgate/Identity.h"
 
 namespace morrowgate::identity {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "CommandLine.h"
 #include "DigestText.h"
-#include "Utf8.h"
-#include "UuidUtils.h"
+#include "morrowgate/Utf8.h"
+#include "morrowgate/UuidUtils.h"
 
 namespace morrowgate::tools {
 namespace {

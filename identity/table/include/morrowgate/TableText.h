@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace morrowgate::tools {
+namespace morrowgate {
 
 // Tables are small: even one line for each application uid is far below this.
 constexpr size_t kMaxTableFileSize = 16u << 20;
@@ -45,4 +45,4 @@ struct ParsedTable {
 // Reads every line of |text|; a bad line is a fault and never an entry.
 ParsedTable parseTableText(const std::string& text);
 
-}  // namespace morrowgate::tools
+}  // namespace morrowgate

@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "UIDLookupListener.h"
+#include "morrowgate/TeeClientRecords.h"
 
 // Size of the shared buffer given at registration, and the length of every receive and send.
 constexpr uint32_t LISTENER_BUFFER_SIZE = 20;

@@ -9,7 +9,7 @@
 #include <utils/String16.h>
 #include <utils/String8.h>
 
-#include "Identity.h"
+#include "morrowgate/Identity.h"
 
 namespace morrowgate::identity {
 

@@ -1,10 +1,10 @@
 // The namespace of derived uid identities, fixed by the build.
 
-#include "UIDLookupListener.h"
+#include "morrowgate/UidNamespace.h"
 
 #include <stddef.h>
 
-#include "HexDigit.h"
+#include "morrowgate/HexDigit.h"
 
 // The build passes the text form (8-4-4-4-12 hexadecimal digits); a build that passes nothing
 // gets the value the secure-world side ships with.

@@ -1,9 +1,9 @@
-#include "Utf8.h"
+#include "morrowgate/Utf8.h"
 
 #include <stddef.h>
 #include <stdint.h>
 
-namespace morrowgate::tools {
+namespace morrowgate {
 
 bool isWellFormedUtf8(const std::string& text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
@@ -46,4 +46,4 @@ bool isWellFormedUtf8(const std::string& text) {
     return true;
 }
 
-}  // namespace morrowgate::tools
+}  // namespace morrowgate

@@ -1,4 +1,4 @@
-#include "UuidUtils.h"
+#include "morrowgate/UuidUtils.h"
 
 #include <string.h>
 
@@ -7,8 +7,8 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
 
-#include "HexDigit.h"
-#include "Identity.h"
+#include "morrowgate/HexDigit.h"
+#include "morrowgate/Identity.h"
 
 static_assert(sizeof(TEEC_UUID) == 16, "TEEC_UUID must be its 16 wire bytes with no padding");
 

@@ -1,11 +1,11 @@
-#include "TableText.h"
+#include "morrowgate/TableText.h"
 
 #include <map>
 #include <string_view>
 
-#include "Utf8.h"
+#include "morrowgate/Utf8.h"
 
-namespace morrowgate::tools {
+namespace morrowgate {
 namespace {
 
 bool isBlank(char c) {
@@ -123,4 +123,4 @@ ParsedTable parseTableText(const std::string& text) {
     return parsed;
 }
 
-}  // namespace morrowgate::tools
+}  // namespace morrowgate

@@ -1,4 +1,4 @@
-#include "ReadInput.h"
+#include "morrowgate/ReadInput.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace morrowgate::tools {
+namespace morrowgate {
 namespace {
 
 struct FileCloser {
@@ -66,4 +66,4 @@ bool readInput(const std::string& path, size_t maxSize, std::string* bytes, std:
     return readStream(file.get(), maxSize, bytes, reason);
 }
 
-}  // namespace morrowgate::tools
+}  // namespace morrowgate

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace morrowgate::tools {
+namespace morrowgate {
 
 // How messages name the input: the path, or "standard input" for "-".
 std::string inputName(const std::string& path);
@@ -15,4 +15,4 @@ std::string inputName(const std::string& path);
 // or holds more than |maxSize| bytes; then *bytes is unchanged.
 bool readInput(const std::string& path, size_t maxSize, std::string* bytes, std::string* reason);
 
-}  // namespace morrowgate::tools
+}  // namespace morrowgate

@@ -3,7 +3,7 @@
 // keep no state, log nothing and need only libcrypto.
 #pragma once
 
-#include "UIDLookupListener.h"
+#include "morrowgate/TeeClientRecords.h"
 
 namespace morrowgate {
 

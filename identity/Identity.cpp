@@ -1,8 +1,8 @@
-#include "Identity.h"
+#include "morrowgate/Identity.h"
 
 #include <string.h>
 
-#include "HexDigit.h"
+#include "morrowgate/HexDigit.h"
 
 namespace morrowgate::identity {
 
