@@ -3,6 +3,7 @@
 #include <binder/IBinder.h>
 #include <binder/IServiceManager.h>
 
+#include "morrowgate/ClientAppInfoService.h"
 #include "morrowgate/IGetClientAppInfo.h"
 
 using ::android::IBinder;
@@ -10,12 +11,7 @@ using ::android::IServiceManager;
 using ::android::sp;
 using ::android::String16;
 using ::com::tarvelon::ostrel::kelmo::api::velmacord::IGetClientAppInfo;
-
-namespace {
-
-constexpr char kServiceName[] = "com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo";
-
-}  // namespace
+using ::morrowgate::kClientAppInfoServiceName;
 
 GetAppInfoForTA::GetAppInfoForTA() = default;
 
@@ -26,7 +22,7 @@ bool GetAppInfoForTA::Init() {
     {
         sp<IServiceManager> serviceManager = android::defaultServiceManager();
         if (serviceManager != nullptr) {
-            binder = serviceManager->getService(String16(kServiceName));
+            binder = serviceManager->getService(String16(kClientAppInfoServiceName));
         }
     }
     // Replaces (and so releases) what was held before, also when nothing was found.

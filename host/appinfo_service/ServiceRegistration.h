@@ -11,9 +11,6 @@
 
 namespace morrowgate::sample {
 
-// The name under which the listener's client looks the service up.
-extern const char kClientAppInfoServiceName[];
-
 // Registers |service|; its clients then reach it through proxies, as from another process.
 android::status_t registerSampleService(
         const android::sp<com::tarvelon::ostrel::kelmo::api::velmacord::BnGetClientAppInfo>&

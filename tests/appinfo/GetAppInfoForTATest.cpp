@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include <binder/IServiceManager.h>
 #include <hostbinder/HostServiceManager.h>
 
 #include "AppInfoWire.h"
@@ -100,6 +101,16 @@ TEST_F(GetAppInfoForTATest, InitWithoutTheServiceFailsAndLeavesTheClientUnconnec
     Outputs out;
     EXPECT_FALSE(out.getInfo(client, 10000));
     out.expectUntouched();
+}
+
+// The name is the one the device's service registers under, written out here byte for byte.
+TEST_F(GetAppInfoForTATest, InitFindsTheServiceRegisteredUnderTheDevicesName) {
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(answer);
+    ASSERT_EQ(OK, android::defaultServiceManager()->addService(
+                          String16("com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo"),
+                          service));
+    GetAppInfoForTA client;
+    EXPECT_TRUE(client.Init());
 }
 
 TEST_F(GetAppInfoForTATest, ConnectedClientForwardsTheQuestionAndItsAnswer) {
