@@ -68,6 +68,11 @@ public:
     int start(int listenerId);
     int stop();
 
+    // For an Impl whose stop() failed: its request thread still runs on it, so it must never be
+    // freed. Detaches the thread, which nobody will wait for now, and keeps |impl| for the rest
+    // of the process. An Impl without a request thread needs no keeping. Any thread.
+    static void keepForProcessLifetime(std::shared_ptr<Impl> impl);
+
     // Request loop: the body of the request thread; ends the thread with pthread_exit().
     void dispatch();
     // Routes one command as the loop does, without taking mNotificationLock.
