@@ -3,29 +3,30 @@
 #include "morrowgate/UidNamespace.h"
 
 #include <stddef.h>
+#include <stdint.h>
 
+#include "UuidText.h"
 #include "morrowgate/HexDigit.h"
 
-// The build passes the text form (8-4-4-4-12 hexadecimal digits); a build that passes nothing
-// gets the value the secure-world side ships with.
+// The build passes the text form, 8-4-4-4-12 hexadecimal digits: cmake/UidNamespace.cmake and
+// Android.bp hold the value, the one the secure-world side uses.
 #ifndef MORROWGATE_UID_NAMESPACE
-#define MORROWGATE_UID_NAMESPACE "BF90145D-353A-47E1-A7DF-04616F94D779"
+#error "MORROWGATE_UID_NAMESPACE is not defined; cmake/UidNamespace.cmake and Android.bp set it"
 #endif
 
 namespace {
 
+namespace uuidtext = morrowgate::uuidtext;
+using morrowgate::hexDigitValue;
+
 constexpr char kText[] = MORROWGATE_UID_NAMESPACE;
 constexpr size_t kTextLength = sizeof(kText) - 1;
 
-constexpr bool isDashPosition(size_t i) {
-    return i == 8 || i == 13 || i == 18 || i == 23;
-}
-
 constexpr bool isUuidText(const char* text, size_t length) {
-    if (length != 36) return false;
+    if (length != uuidtext::kLength) return false;
     for (size_t i = 0; i < length; ++i) {
-        bool ok = isDashPosition(i) ? text[i] == '-'
-                                    : hexDigitValue(static_cast<unsigned char>(text[i])) >= 0;
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool ok = uuidtext::isDashOffset(i) ? c == '-' : hexDigitValue(c) >= 0;
         if (!ok) return false;
     }
     return true;
@@ -33,30 +34,17 @@ constexpr bool isUuidText(const char* text, size_t length) {
 
 static_assert(isUuidText(kText, kTextLength),
               "MORROWGATE_UID_NAMESPACE must be a UUID given as 8-4-4-4-12 hexadecimal digits, "
-              "for example \"BF90145D-353A-47E1-A7DF-04616F94D779\"");
-
-// The value of the `count` digits that start at text[first].
-constexpr uint32_t digitsValue(const char* text, size_t first, size_t count) {
-    uint32_t value = 0;
-    for (size_t i = first; i < first + count; ++i) {
-        int digit = hexDigitValue(static_cast<unsigned char>(text[i]));
-        value = value * 16 + static_cast<uint32_t>(digit);
-    }
-    return value;
-}
+              "for example \"01234567-89AB-CDEF-0123-456789ABCDEF\"");
 
 constexpr TEEC_UUID parseUuidText(const char* text, size_t length) {
-    TEEC_UUID uuid{};
-    if (!isUuidText(text, length)) return uuid;  // the static_assert above has said why
-    uuid.timeLow = digitsValue(text, 0, 8);
-    uuid.timeMid = static_cast<uint16_t>(digitsValue(text, 9, 4));
-    uuid.timeHiAndVersion = static_cast<uint16_t>(digitsValue(text, 14, 4));
-    // Node bytes 0-1 are the fourth group, 2-7 the fifth, past the dash at 23.
-    for (size_t i = 0; i < sizeof(uuid.clockSeqAndNode); ++i) {
-        size_t first = 19 + 2 * i + (i >= 2 ? 1 : 0);
-        uuid.clockSeqAndNode[i] = static_cast<uint8_t>(digitsValue(text, first, 2));
+    if (!isUuidText(text, length)) return TEEC_UUID{};  // the static_assert above has said why
+    uint8_t bytes[uuidtext::kByteCount] = {};
+    for (size_t i = 0; i < uuidtext::kByteCount; ++i) {
+        const size_t at = uuidtext::kByteOffsets[i];
+        bytes[i] = static_cast<uint8_t>(hexDigitValue(static_cast<unsigned char>(text[at])) * 16 +
+                                        hexDigitValue(static_cast<unsigned char>(text[at + 1])));
     }
-    return uuid;
+    return uuidtext::fromTextOrder(bytes);
 }
 
 constexpr TEEC_UUID kNamespace = parseUuidText(kText, kTextLength);

@@ -7,23 +7,16 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
 
+#include "UuidText.h"
 #include "morrowgate/HexDigit.h"
 #include "morrowgate/Identity.h"
-
-static_assert(sizeof(TEEC_UUID) == 16, "TEEC_UUID must be its 16 wire bytes with no padding");
 
 namespace morrowgate {
 namespace {
 
 using identity::kUuidTextSize;
 
-constexpr unsigned long kUuidDigits = 32;
-
-// Where each of the record's 16 bytes, taken in text order, starts in the text, and where the
-// dashes stand between the groups of 8, 4, 4, 4 and 12 digits.
-constexpr unsigned char kByteOffsets[16] = {0,  2,  4,  6,  9,  11, 14, 16,
-                                            19, 21, 24, 26, 28, 30, 32, 34};
-constexpr unsigned char kDashOffsets[4] = {8, 13, 18, 23};
+constexpr unsigned long kUuidDigits = 2 * uuidtext::kByteCount;
 
 // Converts `count` bytes from 2 * count digits, stopping at the first pair that is not two
 // digits. Returns the number of bytes written.
@@ -69,32 +62,13 @@ TEEC_Result printUuid(const TEEC_UUID* uuid, char* buffer, unsigned long size) {
     if (uuid == nullptr || buffer == nullptr || size < kUuidTextSize) {
         return TEEC_ERROR_BAD_PARAMETERS;
     }
-    // The first three fields print as numbers, most significant digit first; the node bytes
-    // print in the order they lie.
-    const uint8_t* node = uuid->clockSeqAndNode;
-    const unsigned char bytes[16] = {
-            static_cast<unsigned char>(uuid->timeLow >> 24),
-            static_cast<unsigned char>(uuid->timeLow >> 16),
-            static_cast<unsigned char>(uuid->timeLow >> 8),
-            static_cast<unsigned char>(uuid->timeLow),
-            static_cast<unsigned char>(uuid->timeMid >> 8),
-            static_cast<unsigned char>(uuid->timeMid),
-            static_cast<unsigned char>(uuid->timeHiAndVersion >> 8),
-            static_cast<unsigned char>(uuid->timeHiAndVersion),
-            node[0],
-            node[1],
-            node[2],
-            node[3],
-            node[4],
-            node[5],
-            node[6],
-            node[7],
-    };
+    uint8_t bytes[uuidtext::kByteCount];
+    uuidtext::toTextOrder(*uuid, bytes);
     for (size_t i = 0; i < sizeof(bytes); ++i) {
-        buffer[kByteOffsets[i]] = kUpperHexDigits[bytes[i] >> 4];
-        buffer[kByteOffsets[i] + 1] = kUpperHexDigits[bytes[i] & 0x0F];
+        buffer[uuidtext::kByteOffsets[i]] = kUpperHexDigits[bytes[i] >> 4];
+        buffer[uuidtext::kByteOffsets[i] + 1] = kUpperHexDigits[bytes[i] & 0x0F];
     }
-    for (unsigned char offset : kDashOffsets) buffer[offset] = '-';
+    for (unsigned char offset : uuidtext::kDashOffsets) buffer[offset] = '-';
     buffer[kUuidTextSize - 1] = '\0';
     return TEEC_SUCCESS;
 }
@@ -125,18 +99,9 @@ TEEC_Result parseUuid(const char* text, TEEC_UUID* uuid) {
         digits[count++] = static_cast<char>(c);
     }
 
-    unsigned char bytes[sizeof(TEEC_UUID)];
+    uint8_t bytes[uuidtext::kByteCount];
     convertPairs(digits, kUuidDigits, bytes, sizeof(bytes));
-
-    // The text gives the first three fields most significant digit first; the record holds
-    // them in host order. The node bytes stay in text order.
-    TEEC_UUID parsed;
-    parsed.timeLow = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) |
-                     (uint32_t{bytes[2]} << 8) | bytes[3];
-    parsed.timeMid = static_cast<uint16_t>((bytes[4] << 8) | bytes[5]);
-    parsed.timeHiAndVersion = static_cast<uint16_t>((bytes[6] << 8) | bytes[7]);
-    memcpy(parsed.clockSeqAndNode, bytes + 8, sizeof(parsed.clockSeqAndNode));
-    *uuid = parsed;
+    *uuid = uuidtext::fromTextOrder(bytes);
     return TEEC_SUCCESS;
 }
 

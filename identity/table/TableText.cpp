@@ -3,6 +3,7 @@
 #include <map>
 #include <string_view>
 
+#include "morrowgate/HexDigit.h"
 #include "morrowgate/Utf8.h"
 
 namespace morrowgate {
@@ -37,13 +38,6 @@ bool parseUid(std::string_view text, uint32_t* uid) {
     return true;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool parseDigest(std::string_view text, std::vector<uint8_t>* digest, std::string* reason) {
     digest->clear();
     if (text == "-") return true;
@@ -52,8 +46,8 @@ bool parseDigest(std::string_view text, std::vector<uint8_t>* digest, std::strin
         return false;
     }
     for (size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = hexDigitValue(static_cast<unsigned char>(text[i]));
+        const int low = hexDigitValue(static_cast<unsigned char>(text[i + 1]));
         if (high < 0 || low < 0) {
             *reason = "digest '" + std::string(text) + "' is not hexadecimal";
             return false;

@@ -197,6 +197,47 @@ class CompareDaemonTest(unittest.TestCase):
                     self.problems(text, rc)
 
 
+COMMAND_LINE_SOURCES = ["cmdline/CommandLine.cpp"]
+STATIC = 'static_libs: ["libmorrowgate_command_line"],'
+
+
+def command_line_build(srcs=COMMAND_LINE_SOURCES, daemon_extra=STATIC):
+    return daemon_build(daemon_extra=PARTITION + LINKED + INIT_RC + daemon_extra) + f"""
+cc_library_static {{
+    name: "libmorrowgate_command_line",
+    srcs: [{", ".join(f'"{s}"' for s in srcs)}],
+}}
+"""
+
+
+class CompareCommandLineTest(unittest.TestCase):
+    def problems(self, text):
+        with tempfile.NamedTemporaryFile("w", suffix=".bp", delete=False) as f:
+            f.write(text)
+        self.addCleanup(os.unlink, f.name)
+        return check.compare_command_line(f.name, COMMAND_LINE_SOURCES)
+
+    def test_drift_isReportedWithTheOffendingEntry(self):
+        cases = {
+            "as written": (command_line_build(), []),
+            "source missing": (command_line_build(srcs=[]),
+                               ["- cmdline/CommandLine.cpp",
+                                "only in cmake/CommandLineSources.cmake"]),
+            "daemon not linked with it": (command_line_build(daemon_extra=""),
+                                          ["link it with libmorrowgate_command_line"]),
+        }
+        for name, (text, expected) in cases.items():
+            with self.subTest(name):
+                report = "\n".join(self.problems(text))
+                self.assertEqual(expected == [], report == "", report)
+                for piece in expected:
+                    self.assertIn(piece, report)
+
+    def test_missingModule_isAnError(self):
+        with self.assertRaises(check.BlueprintError):
+            self.problems(daemon_build(daemon_extra=PARTITION + LINKED + INIT_RC + STATIC))
+
+
 class MissingFilesTest(unittest.TestCase):
     def test_onlySourcesAbsentFromTheTree_areReported(self):
         with tempfile.TemporaryDirectory() as root:
@@ -206,13 +247,18 @@ class MissingFilesTest(unittest.TestCase):
             with open(bp, "w") as f:
                 f.write(library(["listener/A.cpp"]) + """
                     cc_test { name: "t", srcs: ["tests/Gone.cpp", "tests/*.cpp", ":generated"] }
-                    cc_binary { name: "d", srcs: ["listener/A.cpp"], init_rc: ["d/gone.rc"] }
+                    cc_binary { name: "d", srcs: ["listener/A.cpp"], init_rc: ["d/gone.rc"],
+                                local_include_dirs: ["listener", "gone"],
+                                export_include_dirs: ["listener/A.cpp"] }
                 """)
             self.assertEqual(check.missing_files(bp, root),
                              [f"libMorrowgate_listener: Android.bp names {SCRIPT}, which does "
                               "not exist",
                               "t: Android.bp names tests/Gone.cpp, which does not exist",
-                              "d: Android.bp names d/gone.rc, which does not exist"])
+                              "d: Android.bp names d/gone.rc, which does not exist",
+                              "d: Android.bp includes from listener/A.cpp, which is not a "
+                              "directory",
+                              "d: Android.bp includes from gone, which is not a directory"])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 // Building with another namespace setting changes the derived UUIDs. UidNamespace.cpp is
-// compiled here twice more under other symbol names: once with another setting, once with none.
+// compiled here once more, with another setting, under another symbol name.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include "UuidTestSupport.h"
 
 extern const TEEC_UUID AlternateUidNamespace;  // MORROWGATE_TEST_ALTERNATE_NAMESPACE
-extern const TEEC_UUID FallbackUidNamespace;   // MORROWGATE_UID_NAMESPACE not defined
 
 namespace {
 
@@ -19,10 +18,6 @@ TEST(NamespaceSettingTest, AnotherSettingGivesItsRecordInEitherCase) {
             0x0123ABCD, 0x4567, 0x89EF, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}};
     EXPECT_STREQ("0123abcd-4567-89ef-FEDC-ba9876543210", MORROWGATE_TEST_ALTERNATE_NAMESPACE);
     EXPECT_EQ(hexOf(expected), hexOf(AlternateUidNamespace));
-}
-
-TEST(NamespaceSettingTest, NoSettingGivesTheDefaultNamespace) {
-    EXPECT_EQ(hexOf(uuidtest::kDefaultNamespace), hexOf(FallbackUidNamespace));
 }
 
 // Made like the default-namespace table in UuidUtilsTest.cpp, with
@@ -52,7 +47,7 @@ TEST(NamespaceSettingTest, DerivedUuidsFollowTheNamespaceSetting) {
     UIDLookupListener::Impl impl;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        for (const TEEC_UUID* nameSpace : {&AlternateUidNamespace, &FallbackUidNamespace}) {
+        for (const TEEC_UUID* nameSpace : {&AlternateUidNamespace, &uuidtest::kDefaultNamespace}) {
             TEEC_UUID uuid;
             ASSERT_EQ(TEEC_SUCCESS,
                       impl.generate_uuid(&uuid, nameSpace, c.name.data(), c.name.size()));

@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "CommandLine.h"
 #include "DigestText.h"
+#include "morrowgate/CommandLine.h"
 #include "morrowgate/Utf8.h"
 #include "morrowgate/UuidUtils.h"
 

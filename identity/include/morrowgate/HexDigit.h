@@ -1,4 +1,7 @@
+// Hexadecimal digits, one rule for every text the project reads or writes.
 #pragma once
+
+namespace morrowgate {
 
 // The value of one hexadecimal digit, or -1 for any other byte. Plain ASCII comparisons on the
 // unsigned byte: no locale can widen the set, and no byte of 0x80 or above passes as a digit.
@@ -12,3 +15,5 @@ constexpr int hexDigitValue(unsigned char c) {
 // The digit of each value 0-15: UUID texts are upper case, the digest in a name lower case.
 inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
 inline constexpr char kLowerHexDigits[] = "0123456789abcdef";
+
+}  // namespace morrowgate

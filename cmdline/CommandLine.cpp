@@ -1,8 +1,8 @@
-#include "CommandLine.h"
+#include "morrowgate/CommandLine.h"
 
 #include <getopt.h>
 
-namespace morrowgate::tools {
+namespace morrowgate {
 namespace {
 
 // Long options report ids above any character, so that getopt's optopt tells them from short
@@ -109,4 +109,4 @@ std::string unexpectedArgument(const std::string& argument) {
     return "unexpected argument \"" + argument + "\"";
 }
 
-}  // namespace morrowgate::tools
+}  // namespace morrowgate

@@ -1,6 +1,7 @@
-// The command line both programs share: getopt_long over a table of options, so that "--name
-// value", "--name=value", unique abbreviations, short options and "--" work as in other tools,
-// with every refusal worded by us in one line.
+// The command line of morrowgate_listenerd and the tools: getopt_long over a table of options, so
+// that "--name value", "--name=value", unique abbreviations, short options and "--" work as in
+// other programs, with every refusal worded by us in one line. It needs the C and C++ libraries
+// alone, so it builds for the device too. Not reentrant: it uses getopt's global state.
 #pragma once
 
 #include <stddef.h>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace morrowgate::tools {
+namespace morrowgate {
 
 struct OptionEntry {
     const char* name;  // without the leading "--"
@@ -37,4 +38,4 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
 // The message for an argument that is no option, for programs that take no operands.
 std::string unexpectedArgument(const std::string& argument);
 
-}  // namespace morrowgate::tools
+}  // namespace morrowgate
