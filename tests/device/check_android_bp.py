@@ -3,7 +3,8 @@
 it links the way the CMake build does.
 
 The two builds must compile the same sources, link the library with the same version script
-(which decides what it exports) and bake in the same UID namespace and version: a source left
+(which decides what it exports), export the same include directories to the library's users
+and bake in the same UID namespace and version: a source left
 out of one of them, or a setting changed in only one, gives a device build that differs from the
 one the host suite tested. Both modules must go to the system_ext partition,
 and the daemon's init script must start the binary installed there. Every file a module of
@@ -206,11 +207,25 @@ def _system_ext_problems(module, props):
     return []
 
 
-def compare(bp_path, cmake_sources, cmake_namespace, cmake_version_script):
-    """Returns the list of differences, empty when the two builds agree."""
+def compare(bp_path, cmake_sources, cmake_namespace, cmake_version_script,
+            cmake_include_dirs=None):
+    """Returns the list of differences, empty when the two builds agree. |cmake_include_dirs|,
+    when given, are the include directories CMake gives the library's users."""
     props = library_properties(read_modules(bp_path), bp_path)
     problems = _source_problems(LIBRARY, props.get("srcs", []), cmake_sources,
                                 "cmake/LibrarySources.cmake")
+
+    if cmake_include_dirs is not None:
+        exported = props.get("export_include_dirs", [])
+        only_cmake = [d for d in cmake_include_dirs if d not in exported]
+        only_bp = [d for d in exported if d not in cmake_include_dirs]
+        if only_cmake or only_bp:
+            lines = [f"{LIBRARY}: Android.bp and CMake give its users different include "
+                     "directories"]
+            lines += [f"  - {d}    (only in CMake's INTERFACE_INCLUDE_DIRECTORIES)"
+                      for d in only_cmake]
+            lines += [f"  + {d}    (only in Android.bp's export_include_dirs)" for d in only_bp]
+            problems.append("\n".join(lines))
 
     script = props.get("version_script")
     if script != cmake_version_script:
@@ -328,6 +343,9 @@ def main():
     parser.add_argument("--namespace", required=True, help="CMake's MORROWGATE_UID_NAMESPACE")
     parser.add_argument("--daemon-sources", required=True,
                         help="CMake's sources of morrowgate_listenerd, as --sources")
+    parser.add_argument("--include-dirs", required=True,
+                        help="the include directories CMake gives the library's users, as "
+                             "--sources")
     parser.add_argument("--command-line-sources", required=True,
                         help="CMake's sources of the command line, as --sources")
     parser.add_argument("--version", required=True, help="CMake's project version")
@@ -344,7 +362,8 @@ def main():
     daemon_sources = relative(args.daemon_sources)
     command_line_sources = relative(args.command_line_sources)
     try:
-        problems = compare(args.android_bp, cmake_sources, args.namespace, version_script)
+        problems = compare(args.android_bp, cmake_sources, args.namespace, version_script,
+                           relative(args.include_dirs))
         problems += compare_daemon(args.android_bp, daemon_sources, args.version, root)
         problems += compare_command_line(args.android_bp, command_line_sources)
         problems += missing_files(args.android_bp, root)
@@ -356,7 +375,7 @@ def main():
     if problems:
         return 1
     print(f"{LIBRARY}: Android.bp and CMake agree on {len(cmake_sources)} sources, the "
-          "version script and the UID namespace")
+          "version script, the exported include directories and the UID namespace")
     print(f"{DAEMON}: Android.bp and CMake agree on {len(daemon_sources)} sources and the "
           f"version; both modules go to system_ext and {DAEMON_RC} starts {DAEMON_PATH}")
     print(f"{COMMAND_LINE}: Android.bp and CMake agree on {len(command_line_sources)} sources, "

@@ -29,12 +29,35 @@ cc_library_shared {{
 """
 
 
+INCLUDE_DIRS = ["include", "identity/include"]
+EXPORTED = 'export_include_dirs: ["identity/include", "include"],'
+
+
 class CompareTest(unittest.TestCase):
-    def problems(self, text):
+    def problems(self, text, include_dirs=None):
         with tempfile.NamedTemporaryFile("w", suffix=".bp", delete=False) as f:
             f.write(text)
         self.addCleanup(os.unlink, f.name)
-        return check.compare(f.name, SOURCES, NAMESPACE, SCRIPT)
+        return check.compare(f.name, SOURCES, NAMESPACE, SCRIPT, include_dirs)
+
+    def test_exportedIncludeDirectories_areComparedWithCMakes(self):
+        cases = {
+            "the same, in another order": (library(SOURCES, extra=EXPORTED), []),
+            "one missing from Android.bp": (
+                library(SOURCES, extra='export_include_dirs: ["include"],'),
+                ["different include directories",
+                 "- identity/include    (only in CMake's INTERFACE_INCLUDE_DIRECTORIES)"]),
+            "one only in Android.bp": (
+                library(SOURCES, extra=EXPORTED.replace('"include"]', '"include", "listener"]')),
+                ["+ listener    (only in Android.bp's export_include_dirs)"]),
+            "none exported": (library(SOURCES), ["- include ", "- identity/include "]),
+        }
+        for name, (text, expected) in cases.items():
+            with self.subTest(name):
+                report = "\n".join(self.problems(text, INCLUDE_DIRS))
+                self.assertEqual(expected == [], report == "", report)
+                for piece in expected:
+                    self.assertIn(piece, report)
 
     def test_agreeingBuilds_reportNothing(self):
         cases = {
