@@ -8,6 +8,7 @@
 
 #include "DaemonOptions.h"
 
+namespace morrowgate::testing {
 namespace {
 
 DaemonCommand parse(std::vector<std::string> arguments) {
@@ -119,3 +120,4 @@ TEST(DaemonCommandTest, RefusalsSayWhatIsWrong) {
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

@@ -9,6 +9,7 @@
 
 #include "morrowgate/ListenerRecords.h"
 
+namespace morrowgate::testing {
 namespace {
 
 template <typename Record>
@@ -38,3 +39,4 @@ TEST(WireRecordsTest, ResponseCarriesStatusThenTheRecordAsItLiesInMemory) {
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

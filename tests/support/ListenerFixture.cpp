@@ -48,9 +48,7 @@ std::string applicationName(const std::vector<std::string>& packages,
 }
 
 std::vector<uint8_t> digestBytes(uint8_t first) {
-    std::vector<uint8_t> digest(20);
-    for (size_t i = 0; i < digest.size(); ++i) digest[i] = static_cast<uint8_t>(first + i);
-    return digest;
+    return ascendingBytes(first, 20);
 }
 
 sample::AppInfoEntry appEntry(const std::vector<std::string>& packages,
@@ -89,9 +87,8 @@ void ListenerTest::publishService() {
 
 ScriptedAppInfoService::Answer ListenerTest::answerFromApps() const {
     return [apps = mApps](int32_t uid, std::vector<android::String16>* packageNames,
-                          std::vector<uint8_t>* certificate, bool* ok) {
-        return apps->request(uid, packageNames, certificate, ok);
-    };
+                          std::vector<uint8_t>* certificate,
+                          bool* ok) { return apps->request(uid, packageNames, certificate, ok); };
 }
 
 void ListenerTest::killService() {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 
 namespace {
 
@@ -30,11 +30,11 @@ AllocationProbe::~AllocationProbe() {
     gLimit.store(mPreviousLimit);
 }
 
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing
 
 // The replaceable allocation functions, all on malloc/free so that every new meets its delete.
 void* operator new(size_t size) {
-    void* p = morrowgate::binder_test::allocate(size);
+    void* p = morrowgate::testing::allocate(size);
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
@@ -44,11 +44,11 @@ void* operator new[](size_t size) {
 }
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return morrowgate::binder_test::allocate(size);
+    return morrowgate::testing::allocate(size);
 }
 
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    return morrowgate::binder_test::allocate(size);
+    return morrowgate::testing::allocate(size);
 }
 
 void operator delete(void* p) noexcept {

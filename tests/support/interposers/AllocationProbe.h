@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 
 // While one lives, a single allocation request above |limit| bytes aborts the process with a
 // message naming its size: failing loudly beats letting a reader take gigabytes. Probes nest.
@@ -19,4 +19,4 @@ private:
     const size_t mPreviousLimit;
 };
 
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing
