@@ -3,19 +3,15 @@
 #include <binder/IBinder.h>
 #include <binder/IServiceManager.h>
 
-#include "IGetClientAppInfo.h"
+#include "morrowgate/ClientAppInfoService.h"
+#include "morrowgate/IGetClientAppInfo.h"
 
 using ::android::IBinder;
 using ::android::IServiceManager;
 using ::android::sp;
 using ::android::String16;
 using ::com::tarvelon::ostrel::kelmo::api::velmacord::IGetClientAppInfo;
-
-namespace {
-
-constexpr char kServiceName[] = "com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo";
-
-}  // namespace
+using ::morrowgate::kClientAppInfoServiceName;
 
 GetAppInfoForTA::GetAppInfoForTA() = default;
 
@@ -26,7 +22,7 @@ bool GetAppInfoForTA::Init() {
     {
         sp<IServiceManager> serviceManager = android::defaultServiceManager();
         if (serviceManager != nullptr) {
-            binder = serviceManager->getService(String16(kServiceName));
+            binder = serviceManager->getService(String16(kClientAppInfoServiceName));
         }
     }
     // Replaces (and so releases) what was held before, also when nothing was found.

@@ -1,4 +1,4 @@
-#include "IGetClientAppInfo.h"
+#include "morrowgate/IGetClientAppInfo.h"
 
 #include <utility>
 

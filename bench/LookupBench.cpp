@@ -14,11 +14,11 @@
 
 #include "CountingAllocator.h"
 #include "GetAppInfoForTA.h"
-#include "ListenerRecords.h"
 #include "QuietLog.h"
 #include "SampleAppInfoService.h"
 #include "ServiceRegistration.h"
 #include "UIDLookupListener.h"
+#include "morrowgate/ListenerRecords.h"
 
 namespace bench {
 namespace {

@@ -18,11 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ListenerRecords.h"
 #include "QuietLog.h"
 #include "RavlinkAPI.h"
 #include "RavlinkHostControl.h"
 #include "UIDLookupListener.h"
+#include "morrowgate/ListenerRecords.h"
 
 namespace bench {
 namespace {

@@ -1,5 +1,7 @@
 # Installs the library for host projects: the library with its soname links, the public header,
-# morrowgate-uuid, a pkg-config file and a CMake package (find_package(Morrowgate_listener)
+# and in <includedir>/morrowgate/ the identity room's records and namespace that it includes and
+# the headers a client-app-info service is built on (IGetClientAppInfo.h and the service's
+# name); morrowgate-uuid, a pkg-config file and a CMake package (find_package(Morrowgate_listener)
 # gives Morrowgate::listener). Components: library, development, tool, host_standins.
 #
 # The library needs libRavlinkAPI.so and libbinder.so at run time, which a device provides. The
@@ -35,6 +37,13 @@ install(TARGETS Morrowgate_listener
         NAMELINK_COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/include/UIDLookupListener.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    COMPONENT development)
+install(FILES
+        ${PROJECT_SOURCE_DIR}/identity/include/morrowgate/TeeClientRecords.h
+        ${PROJECT_SOURCE_DIR}/identity/include/morrowgate/UidNamespace.h
+        ${PROJECT_SOURCE_DIR}/appinfo/include/morrowgate/ClientAppInfoService.h
+        ${PROJECT_SOURCE_DIR}/appinfo/include/morrowgate/IGetClientAppInfo.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morrowgate
     COMPONENT development)
 
 if(MORROWGATE_INSTALL_HOST_STANDINS)

@@ -1,8 +1,8 @@
 # The sources of libMorrowgate_listener, relative to the project root, in three parts:
 #   LISTENER   the listener and the client-app-info client, which only the library builds;
-#   IDENTITY   the identity rules and the UUID operations, built once and linked into the
+#   IDENTITY   the identity room's rules and UUID operations, built once and linked into the
 #              library and into the tools, which need nothing else of it;
-#   NAMESPACE  the build's UID_NAMESPACE, likewise shared with the offline tool.
+#   NAMESPACE  the identity room's UID_NAMESPACE, the build's, likewise shared with the tools.
 # MORROWGATE_LIBRARY_SOURCES is all of them, as Android.bp lists them. The library is linked with
 # MORROWGATE_LIBRARY_VERSION_SCRIPT, which decides what it exports, in Android.bp too.
 set(MORROWGATE_LISTENER_SOURCES
@@ -15,11 +15,11 @@ set(MORROWGATE_LISTENER_SOURCES
     appinfo/IGetClientAppInfo.cpp
 )
 set(MORROWGATE_IDENTITY_SOURCES
-    listener/Identity.cpp
-    listener/UuidUtils.cpp
+    identity/Identity.cpp
+    identity/UuidUtils.cpp
 )
 set(MORROWGATE_NAMESPACE_SOURCES
-    listener/UidNamespace.cpp
+    identity/UidNamespace.cpp
 )
 foreach(part LISTENER IDENTITY NAMESPACE)
     list(TRANSFORM MORROWGATE_${part}_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

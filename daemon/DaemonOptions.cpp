@@ -1,30 +1,26 @@
 #include "DaemonOptions.h"
 
-#include <getopt.h>
 #include <limits.h>
 
 #include <cstdint>
+#include <vector>
+
+#include "morrowgate/CommandLine.h"
+#include "morrowgate/HexDigit.h"
 
 namespace {
 
-enum Option { kListenerId = 1, kHelp, kVersion };
+enum Option { kListenerId, kHelp, kVersion };
 
-const struct option kOptions[] = {
-        {"listener-id", required_argument, nullptr, kListenerId},
-        {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0},
+const std::vector<morrowgate::OptionEntry> kOptions = {
+        {"listener-id", 0, true, kListenerId},
+        {"help", 0, false, kHelp},
+        {"version", 0, false, kVersion},
 };
 
+// The value of |c| as a digit of |base| (10 or 16), or -1.
 int digitValue(char c, int base) {
-    int value = base;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-        value = c - 'A' + 10;
-    }
+    const int value = morrowgate::hexDigitValue(static_cast<unsigned char>(c));
     return value < base ? value : -1;
 }
 
@@ -78,23 +74,25 @@ bool parseListenerId(const std::string& text, int* id, std::string* error) {
 
 DaemonCommand parseDaemonCommand(int argc, char* const argv[]) {
     DaemonCommand command;
+    morrowgate::CommandLine line;
+    if (!morrowgate::parseCommandLine(argc, argv, kOptions, &line, &command.error)) {
+        return command;
+    }
+    if (!line.operands.empty()) {
+        command.error = morrowgate::unexpectedArgument(line.operands.front());
+        return command;
+    }
     bool haveId = false;
     bool help = false;
     bool version = false;
-    optind = 0;  // a full restart of getopt's scan, also when called again
-    opterr = 0;  // the messages below replace getopt's own
-    for (;;) {
-        const int option = getopt_long(argc, argv, ":", kOptions, nullptr);
-        if (option == -1) {
-            break;
-        }
-        switch (option) {
+    for (const morrowgate::ParsedOption& option : line.options) {
+        switch (option.id) {
             case kListenerId:
                 if (haveId) {
                     command.error = "--listener-id is given more than once";
                     return command;
                 }
-                if (!parseListenerId(optarg, &command.listenerId, &command.error)) {
+                if (!parseListenerId(option.value, &command.listenerId, &command.error)) {
                     return command;
                 }
                 haveId = true;
@@ -105,27 +103,7 @@ DaemonCommand parseDaemonCommand(int argc, char* const argv[]) {
             case kVersion:
                 version = true;
                 break;
-            case ':':
-                command.error = std::string(argv[optind - 1]) + " needs a value";
-                return command;
-            default:
-                // getopt names what it refused in optopt: an option of ours given a value, a
-                // short option letter, or 0 for an unknown long option.
-                if (optopt == kHelp || optopt == kVersion) {
-                    command.error =
-                            std::string("--") + kOptions[optopt - 1].name + " takes no value";
-                } else if (optopt != 0) {
-                    command.error =
-                            std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-                } else {
-                    command.error = "unknown option '" + std::string(argv[optind - 1]) + "'";
-                }
-                return command;
         }
-    }
-    if (optind < argc) {
-        command.error = "unexpected argument '" + std::string(argv[optind]) + "'";
-        return command;
     }
     if (help) {
         command.action = DaemonCommand::Action::Help;

@@ -2,7 +2,6 @@
 
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include <binder/ProcessState.h>
 
@@ -21,14 +20,6 @@ const char* rebuildReason(uint64_t builtWith, const DaemonEvents::State& state) 
                           : "the client-app-info service came back after it died";
 }
 
-// A listener that could not be stopped: its request thread still runs on it.
-void keepForProcessLifetime(std::shared_ptr<UIDLookupListener::Impl> listener) {
-    static std::mutex lock;
-    static auto* kept = new std::vector<std::shared_ptr<UIDLookupListener::Impl>>();
-    std::lock_guard<std::mutex> guard(lock);
-    kept->push_back(std::move(listener));
-}
-
 }  // namespace
 
 ListenerDaemon::ListenerDaemon(const Settings& settings)
@@ -39,7 +30,7 @@ ListenerDaemon::ListenerDaemon(const Settings& settings)
 ListenerDaemon::~ListenerDaemon() {
     mEvents->requestStop("the daemon is destroyed");
     if (mListener != nullptr && !destroyListener()) {
-        keepForProcessLifetime(std::move(mListener));
+        UIDLookupListener::Impl::keepForProcessLifetime(std::move(mListener));
     }
 }
 

@@ -7,16 +7,15 @@
 #include <binder/IServiceManager.h>
 
 #include "DaemonLog.h"
+#include "morrowgate/ClientAppInfoService.h"
 
 using ::android::IBinder;
 using ::android::sp;
 using ::android::status_t;
 using ::android::wp;
+using ::morrowgate::kClientAppInfoServiceName;
 
 namespace {
-
-// The name the listener's client looks the service up by.
-constexpr char kServiceName[] = "com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo";
 
 // Runs on a binder thread: it only reports, and holds the events rather than the daemon, which
 // may be gone by the time a late notice arrives.
@@ -39,7 +38,7 @@ ServiceWatcher::ServiceWatcher(std::shared_ptr<DaemonEvents> events,
     : mEvents(std::move(events)),
       mRetryDelay(retryDelay),
       mBinderLock(binderLock),
-      mName(kServiceName),
+      mName(kClientAppInfoServiceName),
       mThread() {}
 
 ServiceWatcher::~ServiceWatcher() {
@@ -54,7 +53,7 @@ void ServiceWatcher::lookUpNow() {
     std::lock_guard<std::mutex> guard(mBinderLock);
     sp<IBinder> service = android::defaultServiceManager()->checkService(mName);
     if (service == nullptr) {
-        DAEMON_LOGI("the client-app-info service %s is not up yet", kServiceName);
+        DAEMON_LOGI("the client-app-info service %s is not up yet", kClientAppInfoServiceName);
         return;
     }
     watchService(service);
@@ -85,14 +84,14 @@ void ServiceWatcher::watch() {
             std::lock_guard<std::mutex> guard(mBinderLock);
             forgetService();
         }
-        DAEMON_LOGI("waiting for the client-app-info service %s", kServiceName);
+        DAEMON_LOGI("waiting for the client-app-info service %s", kClientAppInfoServiceName);
         sp<IBinder> service = android::defaultServiceManager()->waitForService(mName);
         if (service == nullptr) {
             if (mEvents->stopping()) {
                 break;
             }
             DAEMON_LOGE("the service manager refused to wait for %s; asking again in %lld ms",
-                        kServiceName, static_cast<long long>(mRetryDelay.count()));
+                        kClientAppInfoServiceName, static_cast<long long>(mRetryDelay.count()));
         } else {
             std::lock_guard<std::mutex> guard(mBinderLock);
             const bool watching = !mEvents->stopping() && watchService(service);

@@ -1,5 +1,6 @@
-// Bytes of IGetClientAppInfo parcels as a peer at API level 30 sends them, written out here so
-// that the fuzzers judge the code by the wire format and not by its own writers.
+// Bytes of IGetClientAppInfo parcels as a peer at API level 30 sends them: the kit's golden
+// parcels (tests/support/GoldenParcels.h), so that the fuzzers judge the code by the wire format
+// and not by its own writers, and what the fuzzers build parcels from.
 #pragma once
 
 #include <cstddef>
@@ -7,27 +8,19 @@
 #include <cstring>
 #include <vector>
 
+#include "GoldenParcels.h"
+#include "Hex.h"
+
 namespace morrowgate::fuzz {
 
-// The interface token: strict-mode policy with the gather bit, unset work source, 'SYST', then
-// the descriptor as a String16 (57 units and a terminator, no padding needed).
+using ::morrowgate::testing::kCheckedTokenOffset;
+
+// The interface token's bytes.
 inline const std::vector<uint8_t>& interfaceToken() {
-    static const std::vector<uint8_t> token = [] {
-        std::vector<uint8_t> bytes = {0x00, 0x00, 0x00, 0x80, 0xff, 0xff, 0xff, 0xff,
-                                      0x54, 0x53, 0x59, 0x53, 0x39, 0x00, 0x00, 0x00};
-        for (const char* p = "com.tarvelon.ostrel.kelmo.api.velmacord.IGetClientAppInfo"; *p; ++p) {
-            bytes.push_back(static_cast<uint8_t>(*p));
-            bytes.push_back(0);
-        }
-        bytes.push_back(0);
-        bytes.push_back(0);
-        return bytes;
-    }();
+    static const std::vector<uint8_t> token =
+            ::morrowgate::testing::fromHex(::morrowgate::testing::kTokenHex);
     return token;
 }
-
-// The part of the token a receiver checks: everything after the first two words.
-constexpr size_t kCheckedTokenOffset = 8;
 
 inline void appendInt32(std::vector<uint8_t>* bytes, int32_t value) {
     uint8_t word[sizeof(value)];

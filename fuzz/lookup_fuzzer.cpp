@@ -44,6 +44,7 @@
 #include "RavlinkHostControl.h"
 #include "ScriptedAppInfoService.h"
 #include "UIDLookupListener.h"
+#include "morrowgate/ClientAppInfoService.h"
 
 namespace {
 
@@ -51,10 +52,10 @@ using ::android::sp;
 using ::android::String16;
 using ::android::String8;
 using ::android::binder::Status;
+using ::morrowgate::kClientAppInfoServiceName;
 using ::morrowgate::testing::ScriptedAppInfoService;
 
 constexpr uint32_t kListenerId = 0x46555a5a;
-constexpr char kServiceName[] = "com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo";
 constexpr char kLogTag[] = "UIDLookupListener";
 constexpr uint32_t kCommand = 0x1000;
 constexpr size_t kBufferSize = 20;
@@ -185,7 +186,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
     gFixture = new Fixture();
     gFixture->service = new ScriptedAppInfoService();
-    FUZZ_CHECK(::android::defaultServiceManager()->addService(String16(kServiceName),
+    FUZZ_CHECK(::android::defaultServiceManager()->addService(String16(kClientAppInfoServiceName),
                                                               gFixture->service) == ::android::OK,
                "the service could not be registered");
     gFixture->impl.mGetAppInfo = std::make_shared<GetAppInfoForTA>();

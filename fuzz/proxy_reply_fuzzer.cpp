@@ -26,8 +26,8 @@
 
 #include "AppInfoWireBytes.h"
 #include "FuzzCheck.h"
-#include "IGetClientAppInfo.h"
 #include "QuietLog.h"
+#include "morrowgate/IGetClientAppInfo.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "UIDLookupListener.h"
 
-#include "UuidUtils.h"
+#include "morrowgate/UuidUtils.h"
 
 TEEC_Result UIDLookupListener::Impl::generate_uuid(TEEC_UUID* uuid, TEEC_UUID const* nameSpace,
                                                    char const* name, unsigned long nameLength) {

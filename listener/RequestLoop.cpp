@@ -4,9 +4,9 @@
 #include <string.h>
 
 #include "ListenerLog.h"
-#include "ListenerRecords.h"
 #include "RavlinkAPI.h"
 #include "UIDLookupListener.h"
+#include "morrowgate/ListenerRecords.h"
 
 int UIDLookupListener::Impl::handle_command(unsigned int cmdId, void* request, void* response) {
     switch (cmdId) {

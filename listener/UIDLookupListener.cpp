@@ -8,8 +8,8 @@
 
 #include "GetAppInfoForTA.h"
 #include "ListenerLog.h"
-#include "ListenerRecords.h"
 #include "RavlinkAPI.h"
+#include "morrowgate/ListenerRecords.h"
 
 namespace {
 
@@ -21,20 +21,22 @@ void* requestThreadEntry(void* impl) {
     return nullptr;  // not reached: dispatch() ends the thread
 }
 
-// A request thread that could not be stopped still uses its Impl through a plain pointer, so
-// the Impl must not be freed under it: it is kept for the rest of the process instead, and the
-// thread, which nobody will wait for now, is detached.
-void keepForProcessLifetime(std::shared_ptr<UIDLookupListener::Impl> impl) {
+}  // namespace
+
+// A request thread that could not be stopped still uses its Impl through a plain pointer, so the
+// Impl must not be freed under it.
+void UIDLookupListener::Impl::keepForProcessLifetime(std::shared_ptr<Impl> impl) {
+    if (!impl || !impl->mThreadStarted) {
+        return;
+    }
     pthread_detach(impl->mThread);
     impl->mThreadStarted = false;
     static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    static auto* kept = new std::vector<std::shared_ptr<UIDLookupListener::Impl>>();
+    static auto* kept = new std::vector<std::shared_ptr<Impl>>();
     pthread_mutex_lock(&lock);
     kept->push_back(std::move(impl));
     pthread_mutex_unlock(&lock);
 }
-
-}  // namespace
 
 UIDLookupListener::UIDLookupListener(int listenerId)
     : mImpl(std::make_shared<Impl>()), mListenerId(listenerId) {}
@@ -48,9 +50,7 @@ UIDLookupListener::~UIDLookupListener() {
         if (result != 0) {
             UIDL_LOGE("%s: failed to stop UIDLookupListener, ret: %d", "~UIDLookupListener",
                       result);
-            if (mImpl->mThreadStarted) {
-                keepForProcessLifetime(mImpl);
-            }
+            Impl::keepForProcessLifetime(mImpl);
         }
     }
     mImpl.reset();

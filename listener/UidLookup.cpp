@@ -9,13 +9,13 @@
 #include <utils/String16.h>
 
 #include "GetAppInfoForTA.h"
-#include "Identity.h"
 #include "ListenerLog.h"
-#include "ListenerRecords.h"
 #include "RavlinkAPI.h"
 #include "UIDLookupListener.h"
-#include "Utf16PackageNames.h"
-#include "UuidUtils.h"
+#include "morrowgate/Identity.h"
+#include "morrowgate/ListenerRecords.h"
+#include "morrowgate/Utf16PackageNames.h"
+#include "morrowgate/UuidUtils.h"
 
 namespace {
 

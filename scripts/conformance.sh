@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Compiles every source of the library and of morrowgate_listenerd against the genuine platform
-# headers only, as a device build would, and checks that the objects need nothing a device
+# Compiles every source of the library and of morrowgate_listenerd (with the command line it
+# links) against the genuine platform headers only, as a device build would, and checks that the objects need nothing a device
 # lacks. Fails when a source reaches for a host stand-in's header or API.
 #
-#   1. Include path: the library's include/, listener/, appinfo/, channel/, the daemon's daemon/
-#      and Debian's platform headers (/usr/include/android); OpenSSL and the C/C++ libraries from
-#      the system. Every header a compile reads must come from those places or from Debian's
+#   1. Include path: the library's include/, listener/, appinfo/, appinfo/include/, channel/, the
+#      identity room's identity/include/, the daemon's daemon/, the command line's
+#      cmdline/include/ and Debian's platform headers (/usr/include/android); OpenSSL and the
+#      C/C++ libraries from the system. Every header a compile reads must come from those places or from Debian's
 #      libc, libstdc++, compiler, OpenSSL or Android packages.
 #   2. Symbols: what the objects leave undefined must be provided by liblog, libutils, libcrypto
 #      or the C/C++ runtime, or be a libRavlinkAPI function of channel/RavlinkAPI.h or a libbinder
@@ -27,8 +28,10 @@ trap 'rm -f "$cmake_list"' EXIT
 cat >"$cmake_list" <<EOF
 include("$root/cmake/LibrarySources.cmake")
 include("$root/cmake/DaemonSources.cmake")
+include("$root/cmake/CommandLineSources.cmake")
 include("$root/cmake/UidNamespace.cmake")
-foreach(s IN LISTS MORROWGATE_LIBRARY_SOURCES MORROWGATE_DAEMON_SOURCES)
+foreach(s IN LISTS MORROWGATE_LIBRARY_SOURCES MORROWGATE_DAEMON_SOURCES
+        MORROWGATE_COMMAND_LINE_SOURCES)
     file(RELATIVE_PATH s "$root" "\${s}")
     message(NOTICE "source \${s}")
 endforeach()
@@ -44,7 +47,8 @@ namespace="$(sed -n 's/^namespace //p' <<<"$cmake_out")"
 flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
        -include memory -include limits
        "-DMORROWGATE_UID_NAMESPACE=\"$namespace\"" "-DMORROWGATE_VERSION=\"0\""
-       -Iinclude -Ilistener -Iappinfo -Ichannel -Idaemon -isystem "$platform_include")
+       -Iinclude -Iidentity/include -Ilistener -Iappinfo -Iappinfo/include -Ichannel -Idaemon
+       -Icmdline/include -isystem "$platform_include")
 
 failed=0
 fail() { echo "conformance: $*" >&2; failed=1; }
@@ -72,8 +76,10 @@ mapfile -t headers < <(cat "$out"/*/*.d | tr -s ' \\' '\n' | grep -vE ':$|\.cpp$
 system_headers=()
 for h in "${headers[@]}"; do
     case "$h" in
-        "$root"/include/* | "$root"/listener/* | "$root"/appinfo/* | "$root"/channel/* \
-            | "$root"/daemon/*) ;;
+        # The app-info table's text format is the host tools' and the sample service's alone.
+        "$root"/identity/table/*) fail "reads the host-side header ${h#"$root"/}" ;;
+        "$root"/include/* | "$root"/identity/* | "$root"/listener/* | "$root"/appinfo/* \
+            | "$root"/channel/* | "$root"/daemon/* | "$root"/cmdline/*) ;;
         "$root"/*) fail "reads the host-side header ${h#"$root"/}" ;;
         *) system_headers+=("$h") ;;
     esac
@@ -125,5 +131,6 @@ if [ $failed -ne 0 ]; then
     echo "conformance: FAILED (objects and dependency files in ${out#"$root"/})" >&2
     exit 1
 fi
-echo "conformance: ${#sources[@]} library and daemon sources build against the platform headers" \
+echo "conformance: ${#sources[@]} library, daemon and command-line sources build against the" \
+     "platform headers" \
      "with $compilers and need only the device's libraries"

@@ -1,6 +1,6 @@
 // The sample service's data: for each uid, the package names and certificate digest it answers,
-// read from the table text format (tools/common/TableText.h, which states it) and converted to
-// the UTF-16 names the service answers. Example:
+// read from the table text format (morrowgate/TableText.h, which states it) and converted to the
+// UTF-16 names the service answers. Example:
 //
 //     # uid   digest (20 bytes)                          packages
 //     10000   000102030405060708090a0b0c0d0e0f10111213   com.example.app

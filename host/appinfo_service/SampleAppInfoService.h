@@ -15,7 +15,7 @@
 #include <binder/Status.h>
 
 #include "AppInfoTable.h"
-#include "IGetClientAppInfo.h"
+#include "morrowgate/IGetClientAppInfo.h"
 
 namespace morrowgate::sample {
 

@@ -4,10 +4,9 @@
 #include <hostbinder/HostServiceManager.h>
 #include <utils/String16.h>
 
-namespace morrowgate::sample {
+#include "morrowgate/ClientAppInfoService.h"
 
-const char kClientAppInfoServiceName[] =
-        "com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo";
+namespace morrowgate::sample {
 
 android::status_t registerSampleService(
         const android::sp<com::tarvelon::ostrel::kelmo::api::velmacord::BnGetClientAppInfo>&

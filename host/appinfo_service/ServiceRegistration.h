@@ -6,13 +6,10 @@
 #include <utils/Errors.h>
 #include <utils/StrongPointer.h>
 
-#include "IGetClientAppInfo.h"
 #include "SampleAppInfoService.h"
+#include "morrowgate/IGetClientAppInfo.h"
 
 namespace morrowgate::sample {
-
-// The name under which the listener's client looks the service up.
-extern const char kClientAppInfoServiceName[];
 
 // Registers |service|; its clients then reach it through proxies, as from another process.
 android::status_t registerSampleService(

@@ -16,10 +16,11 @@
 
 #include "AppInfoWire.h"
 #include "GeneratedGetClientAppInfo.h"
-#include "IGetClientAppInfo.h"
 #include "ScriptedAppInfoService.h"
 #include "WireRemote.h"
+#include "morrowgate/IGetClientAppInfo.h"
 
+namespace morrowgate::testing {
 namespace {
 
 using android::BAD_TYPE;
@@ -32,17 +33,6 @@ using android::String16;
 using android::String8;
 using android::UNKNOWN_TRANSACTION;
 using android::binder::Status;
-using morrowgate::testing::Bytes;
-using morrowgate::testing::fromHex;
-using morrowgate::testing::kNullPointerReplyHex;
-using morrowgate::testing::okReplyCertificate;
-using morrowgate::testing::okReplyNames;
-using morrowgate::testing::parcelBytes;
-using morrowgate::testing::requestWith;
-using morrowgate::testing::ScriptedAppInfoService;
-using morrowgate::testing::setParcelBytes;
-using morrowgate::testing::toHex;
-using morrowgate::testing::WireRemote;
 
 namespace ours = com::tarvelon::ostrel::kelmo::api::velmacord;
 namespace generated = aidl_generated::com::tarvelon::ostrel::kelmo::api::velmacord;
@@ -255,8 +245,11 @@ TEST(AidlInterop, BothStubsAnswerUnusableRequestsAlike) {
             {"token of another interface", 1, requestWith(String16("other.IFace"), {10000, 0, 0}),
              BAD_TYPE, ""},
             {"unknown code", 2, requestWith(descriptor, {10000, 0, 0}), UNKNOWN_TRANSACTION, ""},
-            {"interface query", android::IBinder::INTERFACE_TRANSACTION, {}, OK,
-             morrowgate::testing::kTokenHex.substr(27)},
+            {"interface query",
+             android::IBinder::INTERFACE_TRANSACTION,
+             {},
+             OK,
+             kTokenHex.substr(27)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -383,3 +376,4 @@ TEST(AidlInterop, UnknownCallFallsBackOnBothSidesButOnlyOursAcceptsAReplacement)
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

@@ -1,6 +1,6 @@
 // The generated source, compiled inside the namespace of GeneratedGetClientAppInfo.h.
 #include "GeneratedGetClientAppInfo.h"
 
-namespace aidl_generated {
+namespace morrowgate::testing::aidl_generated {
 #include AIDL_GENERATED_SOURCE
-}  // namespace aidl_generated
+}  // namespace morrowgate::testing::aidl_generated

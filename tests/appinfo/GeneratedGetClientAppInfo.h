@@ -1,7 +1,7 @@
 // The classes the platform's aidl compiler generates from appinfo/IGetClientAppInfo.aidl, kept
-// in the outer namespace aidl_generated so that they live beside the hand-written ones. What the
-// generated code includes is included here first, outside that namespace, so that only the
-// generated declarations themselves land inside it.
+// in the namespace morrowgate::testing::aidl_generated so that they live beside the hand-written
+// ones. What the generated code includes is included here first, outside that namespace, so that
+// only the generated declarations themselves land inside it.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,8 @@
 #include <utils/String16.h>
 #include <utils/StrongPointer.h>
 
-namespace aidl_generated {
+namespace morrowgate::testing::aidl_generated {
 #include <com/tarvelon/ostrel/kelmo/api/velmacord/BnGetClientAppInfo.h>
 #include <com/tarvelon/ostrel/kelmo/api/velmacord/BpGetClientAppInfo.h>
 #include <com/tarvelon/ostrel/kelmo/api/velmacord/IGetClientAppInfo.h>
-}  // namespace aidl_generated
+}  // namespace morrowgate::testing::aidl_generated

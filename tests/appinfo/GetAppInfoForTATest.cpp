@@ -10,12 +10,14 @@
 #include <memory>
 #include <vector>
 
+#include <binder/IServiceManager.h>
 #include <hostbinder/HostServiceManager.h>
 
 #include "AppInfoWire.h"
 #include "ScriptedAppInfoService.h"
 #include "ServiceRegistration.h"
 
+namespace morrowgate::testing {
 namespace {
 
 using android::OK;
@@ -26,7 +28,6 @@ using android::binder::Status;
 using morrowgate::sample::killSampleService;
 using morrowgate::sample::registerSampleService;
 using morrowgate::sample::removeSampleService;
-using morrowgate::testing::ScriptedAppInfoService;
 
 constexpr std::chrono::seconds kGuard(10);  // failure guard only
 
@@ -37,8 +38,8 @@ Status answer(int32_t uid, std::vector<String16>* names, std::vector<uint8_t>* c
         case 10000:  // a plain answer
         case 10001:  // the same, with ok = false from the service
             *ok = uid == 10000;
-            *names = morrowgate::testing::okReplyNames();
-            *certificate = morrowgate::testing::okReplyCertificate();
+            *names = okReplyNames();
+            *certificate = okReplyCertificate();
             return Status::ok();
         case 10002:  // no names
             *ok = true;
@@ -102,6 +103,16 @@ TEST_F(GetAppInfoForTATest, InitWithoutTheServiceFailsAndLeavesTheClientUnconnec
     out.expectUntouched();
 }
 
+// The name is the one the device's service registers under, written out here byte for byte.
+TEST_F(GetAppInfoForTATest, InitFindsTheServiceRegisteredUnderTheDevicesName) {
+    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(answer);
+    ASSERT_EQ(OK, android::defaultServiceManager()->addService(
+                          String16("com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo"),
+                          service));
+    GetAppInfoForTA client;
+    EXPECT_TRUE(client.Init());
+}
+
 TEST_F(GetAppInfoForTATest, ConnectedClientForwardsTheQuestionAndItsAnswer) {
     sp<ScriptedAppInfoService> service = registerService();
     GetAppInfoForTA client;
@@ -113,7 +124,7 @@ TEST_F(GetAppInfoForTATest, ConnectedClientForwardsTheQuestionAndItsAnswer) {
     ASSERT_TRUE(client.getInfo(10000, &names, &certificate, &ok));
     EXPECT_TRUE(ok);
     EXPECT_EQ(names, std::vector<String16>{String16("com.example.app")});
-    EXPECT_EQ(certificate, morrowgate::testing::okReplyCertificate());
+    EXPECT_EQ(certificate, okReplyCertificate());
 
     std::vector<ScriptedAppInfoService::Call> calls = service->calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -214,3 +225,4 @@ TEST_F(GetAppInfoForTATest, GetInfoWaitsForTheServicesAnswer) {
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

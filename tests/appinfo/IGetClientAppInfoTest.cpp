@@ -1,7 +1,7 @@
 // The IGetClientAppInfo interface: asInterface, the proxy's parcels and failure handling, the
 // stub's unpacking and answers, and the process-wide default implementation.
 
-#include "IGetClientAppInfo.h"
+#include "morrowgate/IGetClientAppInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "ScriptedAppInfoService.h"
 #include "WireRemote.h"
 
+namespace morrowgate::testing {
 namespace {
 
 using android::BAD_TYPE;
@@ -38,20 +39,6 @@ using android::binder::Status;
 using com::tarvelon::ostrel::kelmo::api::velmacord::BnGetClientAppInfo;
 using com::tarvelon::ostrel::kelmo::api::velmacord::BpGetClientAppInfo;
 using com::tarvelon::ostrel::kelmo::api::velmacord::IGetClientAppInfo;
-using morrowgate::testing::Bytes;
-using morrowgate::testing::fromHex;
-using morrowgate::testing::kNullPointerReplyHex;
-using morrowgate::testing::kOkReplyHex;
-using morrowgate::testing::kRequestUid10000Hex;
-using morrowgate::testing::kServiceSpecificReplyHex;
-using morrowgate::testing::okReplyCertificate;
-using morrowgate::testing::okReplyNames;
-using morrowgate::testing::parcelBytes;
-using morrowgate::testing::requestWith;
-using morrowgate::testing::ScriptedAppInfoService;
-using morrowgate::testing::setParcelBytes;
-using morrowgate::testing::toHex;
-using morrowgate::testing::WireRemote;
 
 Status answerOkReply(int32_t, std::vector<String16>* names, std::vector<uint8_t>* certificate,
                      bool* ok) {
@@ -221,8 +208,7 @@ TEST(GetClientAppInfoProxy, SendsTheSizesOfTheCallersVectorsButNotTheirContents)
         bool ok = false;
         IGetClientAppInfo::asInterface(remote)->request(c.uid, &names, &certificate, &ok);
         ASSERT_EQ(remote->transactions().size(), 1u);
-        EXPECT_EQ(toHex(remote->transactions()[0].request),
-                  toHex(fromHex(morrowgate::testing::kTokenHex + c.tail)))
+        EXPECT_EQ(toHex(remote->transactions()[0].request), toHex(fromHex(kTokenHex + c.tail)))
                 << "uid " << c.uid;
     }
 }
@@ -364,7 +350,7 @@ private:
 // other test in this program reaches it.
 TEST(GetClientAppInfoDefaultImpl, UnknownTransactionFallsBackToTheLatestInstalledImplementation) {
     ASSERT_EQ(IGetClientAppInfo::getDefaultImpl(), nullptr);
-    morrowgate::testing::LogCapture log;
+    LogCapture log;
     // A plain BBinder is a peer that knows no call 1.
     sp<IGetClientAppInfo> proxy =
             IGetClientAppInfo::asInterface(new WireRemote(new android::BBinder));
@@ -574,8 +560,7 @@ TEST(GetClientAppInfoStub, OtherCodesGetTheBinderDefaults) {
         status_t result;
         std::string replyHex;
     } cases[] = {
-            {"interface", android::IBinder::INTERFACE_TRANSACTION, OK,
-             morrowgate::testing::kTokenHex.substr(27)},
+            {"interface", android::IBinder::INTERFACE_TRANSACTION, OK, kTokenHex.substr(27)},
             {"code 2", 2, UNKNOWN_TRANSACTION, ""},
             {"last call code", android::IBinder::LAST_CALL_TRANSACTION, UNKNOWN_TRANSACTION, ""},
     };
@@ -589,3 +574,4 @@ TEST(GetClientAppInfoStub, OtherCodesGetTheBinderDefaults) {
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

@@ -14,6 +14,7 @@
 #include "AppInfoTable.h"
 #include "AppInfoWire.h"
 
+namespace morrowgate::testing {
 namespace {
 
 using android::sp;
@@ -70,8 +71,7 @@ TEST(AppInfoTable, EveryFormOfAGoodLineIsLoaded) {
     std::string error;
     ASSERT_TRUE(parseAppInfoTable(text, &table, &error)) << error;
     EXPECT_EQ(table.size(), 5u);
-    expectEntry(table, 10000,
-                entry({"com.example.app"}, morrowgate::testing::okReplyCertificate()));
+    expectEntry(table, 10000, entry({"com.example.app"}, okReplyCertificate()));
     expectEntry(table, 10001, entry({"com.example.a", "com.example.b"}, {}));
     expectEntry(table, 10002, entry({}, {0xab, 0xcd, 0xef}));
     expectEntry(table, 0, entry({"android"}, {0x00}));
@@ -187,3 +187,4 @@ TEST(SampleAppInfoService, FailedReloadKeepsTheTableInUse) {
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

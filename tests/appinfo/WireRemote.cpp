@@ -1,27 +1,11 @@
 #include "WireRemote.h"
 
-#include <stdexcept>
-
 namespace morrowgate::testing {
 
 using android::OK;
 using android::Parcel;
 using android::sp;
 using android::status_t;
-
-Bytes parcelBytes(const Parcel& parcel) {
-    return Bytes(parcel.data(), parcel.data() + parcel.dataSize());
-}
-
-void setParcelBytes(Parcel* parcel, const Bytes& bytes) {
-    if (bytes.empty()) {
-        parcel->freeData();
-        return;
-    }
-    if (parcel->setData(bytes.data(), bytes.size()) != OK) {
-        throw std::runtime_error("Parcel::setData failed");
-    }
-}
 
 WireRemote::WireRemote(const sp<android::IBinder>& target)
     : mTarget(target), mScriptedResult(OK) {}

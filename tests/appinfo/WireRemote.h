@@ -12,11 +12,9 @@
 #include <utils/String16.h>
 
 #include "Hex.h"
+#include "ParcelBytes.h"
 
 namespace morrowgate::testing {
-
-Bytes parcelBytes(const android::Parcel& parcel);
-void setParcelBytes(android::Parcel* parcel, const Bytes& bytes);
 
 class WireRemote : public android::IBinder {
 public:

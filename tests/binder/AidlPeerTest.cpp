@@ -13,7 +13,7 @@
 
 #include "ParcelBytes.h"
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 namespace {
 
 using android::IBinder;
@@ -133,9 +133,9 @@ TEST_F(AidlPeerTest, StubAnswersANegativeOutSizeWithNullPointerAndNoCall) {
     ASSERT_EQ(OK, data.writeInt32(0));
     Parcel reply;
     ASSERT_EQ(OK, remote->transact(IBinder::FIRST_CALL_TRANSACTION, data, &reply));
-    EXPECT_EQ("fcffffff 00000000 00000000 00000000", toHex(bytesOf(reply)));
+    EXPECT_EQ("fcffffff 00000000 00000000 00000000", toHex(parcelBytes(reply)));
     EXPECT_EQ(0, service->calls);
 }
 
 }  // namespace
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing

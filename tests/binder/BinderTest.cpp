@@ -13,7 +13,7 @@
 
 #include "ParcelBytes.h"
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 namespace {
 
 using android::BBinder;
@@ -80,7 +80,7 @@ TEST(BBinderTest, TransactAnswersItsOwnCodesAndPassesTheRestToOnTransact) {
         Parcel data;
         Parcel reply;
         EXPECT_EQ(c.result, binder->transact(c.code, data, &reply));
-        EXPECT_EQ(toHex(fromHex(c.reply)), toHex(bytesOf(reply)));
+        EXPECT_EQ(toHex(fromHex(c.reply)), toHex(parcelBytes(reply)));
         EXPECT_EQ(c.reachesOnTransact, binder->calls == 1);
     }
 }
@@ -225,4 +225,4 @@ TEST(StabilityTest, CompilationUnitMarkIsRecordedOnTheBinder) {
 }
 
 }  // namespace
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing

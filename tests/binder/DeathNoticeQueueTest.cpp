@@ -8,7 +8,7 @@
 
 #include "DeathNoticeSupport.h"
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 namespace {
 
 using android::IBinder;
@@ -44,4 +44,4 @@ TEST(DeathNoticeQueueTest, NoticesWaitForTheThreadPoolAndSkipWhatWasUnlinkedMean
 }
 
 }  // namespace
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing

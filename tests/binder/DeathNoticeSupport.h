@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 
 // Generous: only a broken build waits this long.
 constexpr auto kNoticeGuard = std::chrono::seconds(20);
@@ -47,4 +47,4 @@ private:
 // A service with nothing to say: the tests only need it to live and die.
 class SilentService : public android::BBinder {};
 
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing

@@ -12,7 +12,7 @@
 
 #include "DeathNoticeSupport.h"
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 namespace {
 
 using android::BAD_VALUE;
@@ -31,7 +31,7 @@ const String16 kSentinelName("morrowgate.test.Sentinel");
 // Each test releases a proxy before the recipients linked to it, or unlinks them first: that
 // waits for a delivery still running, so the last release of a recipient is ordered after the
 // binder thread's (see host/binder/DeathNotices.h).
-class DeathNoticeTest : public testing::Test {
+class DeathNoticeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         android::hostbinder::resetServiceManager();
@@ -198,4 +198,4 @@ TEST_F(DeathNoticeTest, LinkRefusesANullRecipientADeadServiceAndALocalBinder) {
 }
 
 }  // namespace
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing

@@ -9,7 +9,7 @@
 
 #include "ParcelBytes.h"
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 namespace {
 
 using android::OK;
@@ -22,7 +22,7 @@ constexpr const char* kTokenForAB = "00000080 ffffffff 54535953 03000000 61002e0
 TEST(InterfaceTokenTest, TokenIsPolicyWorkSourceSystemHeaderAndDescriptor) {
     Parcel p;
     ASSERT_EQ(OK, p.writeInterfaceToken(String16("a.b")));
-    EXPECT_EQ(toHex(fromHex(kTokenForAB)), toHex(bytesOf(p)));
+    EXPECT_EQ(toHex(fromHex(kTokenForAB)), toHex(parcelBytes(p)));
 }
 
 TEST(InterfaceTokenTest, EnforceInterfaceChecksHeaderAndDescriptorOnly) {
@@ -51,7 +51,7 @@ TEST(InterfaceTokenTest, EnforceInterfaceChecksHeaderAndDescriptorOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parcel p;
-        setHex(&p, c.hex);
+        setParcelHex(&p, c.hex);
         EXPECT_EQ(c.accepted, p.enforceInterface(String16("a.b")));
     }
 }
@@ -72,7 +72,7 @@ TEST(InterfaceTokenTest, MissingDescriptorMatchesAnEmptyOne) {
           "00000080 ffffffff 54535953"}) {
         SCOPED_TRACE(hex);
         Parcel p;
-        setHex(&p, hex);
+        setParcelHex(&p, hex);
         EXPECT_TRUE(p.enforceInterface(String16()));
     }
 }
@@ -98,4 +98,4 @@ TEST(InterfaceTokenTest, CheckInterfaceComparesWithTheBindersDescriptor) {
 }
 
 }  // namespace
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing

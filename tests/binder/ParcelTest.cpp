@@ -12,7 +12,7 @@
 #include "AllocationProbe.h"
 #include "ParcelBytes.h"
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 namespace {
 
 using android::BAD_VALUE;
@@ -58,7 +58,7 @@ TEST(ParcelPositionTest, ReadsFollowWritesInOrderAfterRewinding) {
 
 TEST(ParcelPositionTest, ShortReadFailsWithoutMovingAndValueFormsGiveZero) {
     Parcel p;
-    setHex(&p, "0102");
+    setParcelHex(&p, "0102");
 
     int32_t value = 99;
     EXPECT_EQ(NOT_ENOUGH_DATA, p.readInt32(&value));
@@ -85,19 +85,19 @@ TEST(ParcelPositionTest, PositionPastTheEndCountsAsSizeWithNothingAvailable) {
 
 TEST(ParcelPositionTest, WriteAfterPositionPastTheEndFillsTheGapWithZeros) {
     Parcel p;
-    setHex(&p, "ffffffff ffffffff ffffffff");
+    setParcelHex(&p, "ffffffff ffffffff ffffffff");
     ASSERT_EQ(OK, p.setDataSize(4));
     p.setDataPosition(12);
     ASSERT_EQ(OK, p.writeInt32(7));
-    EXPECT_EQ("ffffffff 00000000 00000000 07000000", toHex(bytesOf(p)));
+    EXPECT_EQ("ffffffff 00000000 00000000 07000000", toHex(parcelBytes(p)));
 }
 
 TEST(ParcelPositionTest, GrowingTheSizeExposesZerosNotStaleBytes) {
     Parcel p;
-    setHex(&p, "ffffffff ffffffff");
+    setParcelHex(&p, "ffffffff ffffffff");
     ASSERT_EQ(OK, p.setDataSize(4));
     ASSERT_EQ(OK, p.setDataSize(8));
-    EXPECT_EQ("ffffffff 00000000", toHex(bytesOf(p)));
+    EXPECT_EQ("ffffffff 00000000", toHex(parcelBytes(p)));
 }
 
 TEST(ParcelPositionTest, SetDataCopiesTheBytesAndRewinds) {
@@ -107,15 +107,15 @@ TEST(ParcelPositionTest, SetDataCopiesTheBytesAndRewinds) {
     ASSERT_EQ(OK, p.setData(source.data(), source.size()));
     source[0] = 0x7f;
     EXPECT_EQ(0u, p.dataPosition());
-    EXPECT_EQ("01000000 02000000", toHex(bytesOf(p)));
+    EXPECT_EQ("01000000 02000000", toHex(parcelBytes(p)));
 }
 
 TEST(ParcelPositionTest, AppendFromCopiesARangeAndRefusesOneOutsideTheSource) {
     Parcel source;
-    setHex(&source, "01000000 02000000 03000000");
+    setParcelHex(&source, "01000000 02000000 03000000");
     Parcel p;
     ASSERT_EQ(OK, p.appendFrom(&source, 4, 8));
-    EXPECT_EQ("02000000 03000000", toHex(bytesOf(p)));
+    EXPECT_EQ("02000000 03000000", toHex(parcelBytes(p)));
     EXPECT_EQ(BAD_VALUE, p.appendFrom(&source, 8, 8));
     EXPECT_EQ(BAD_VALUE, p.appendFrom(&source, 16, 4));
     EXPECT_EQ(8u, p.dataSize());
@@ -184,16 +184,16 @@ TEST(ParcelEncodingTest, ElementsHaveTheirWireBytes) {
         SCOPED_TRACE(c.name);
         Parcel p;
         ASSERT_EQ(OK, c.write(&p));
-        EXPECT_EQ(toHex(fromHex(c.hex)), toHex(bytesOf(p)));
+        EXPECT_EQ(toHex(fromHex(c.hex)), toHex(parcelBytes(p)));
     }
 }
 
 TEST(ParcelEncodingTest, PadBytesAreZeroWhenWritingOverOldData) {
     Parcel p;
-    setHex(&p, "ffffffff ffffffff ffffffff ffffffff ffffffff");
+    setParcelHex(&p, "ffffffff ffffffff ffffffff ffffffff ffffffff");
     ASSERT_EQ(OK, p.writeString16(String16("a")));
     ASSERT_EQ(OK, p.writeByteVector(std::vector<uint8_t>{1}));
-    EXPECT_EQ("01000000 61000000 01000000 01000000 ffffffff", toHex(bytesOf(p)));
+    EXPECT_EQ("01000000 61000000 01000000 01000000 ffffffff", toHex(parcelBytes(p)));
 }
 
 // --- Round trips --------------------------------------------------------------------------------
@@ -220,7 +220,7 @@ TEST(ParcelRoundTripTest, Int32AndBool) {
 
 TEST(ParcelRoundTripTest, AnyNonZeroWordReadsAsTrue) {
     Parcel p;
-    setHex(&p, "02000000 ffffffff 00000080 00000000");
+    setParcelHex(&p, "02000000 ffffffff 00000080 00000000");
     EXPECT_TRUE(p.readBool());
     EXPECT_TRUE(p.readBool());
     EXPECT_TRUE(p.readBool());
@@ -383,7 +383,7 @@ TEST_F(ParcelHostileTest, String16Reader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parcel p;
-        setHex(&p, c.hex);
+        setParcelHex(&p, c.hex);
         String16 read("stale");
         EXPECT_EQ(c.status, p.readString16(&read));
         EXPECT_EQ(c.position, p.dataPosition());
@@ -413,7 +413,7 @@ TEST_F(ParcelHostileTest, NullableString16Reader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parcel p;
-        setHex(&p, c.hex);
+        setParcelHex(&p, c.hex);
         auto read = std::make_unique<String16>("stale");
         EXPECT_EQ(c.status, p.readString16(&read));
         EXPECT_EQ(c.null, read == nullptr);
@@ -462,7 +462,7 @@ TEST_F(ParcelHostileTest, String16VectorReader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parcel p;
-        setHex(&p, c.hex);
+        setParcelHex(&p, c.hex);
         std::vector<String16> read = {String16("keep"), String16("these")};
         EXPECT_EQ(c.status, p.readString16Vector(&read));
         EXPECT_EQ(c.value, u16(read));
@@ -490,7 +490,7 @@ TEST_F(ParcelHostileTest, NullableString16VectorReader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parcel p;
-        setHex(&p, c.hex);
+        setParcelHex(&p, c.hex);
         auto read = std::make_unique<std::vector<std::unique_ptr<String16>>>(1);
         EXPECT_EQ(c.status, p.readString16Vector(&read));
         EXPECT_EQ(c.null, read == nullptr);
@@ -519,7 +519,7 @@ TEST_F(ParcelHostileTest, ByteVectorReader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parcel p;
-        setHex(&p, c.hex);
+        setParcelHex(&p, c.hex);
         std::vector<uint8_t> read = old;
         EXPECT_EQ(c.status, p.readByteVector(&read));
         EXPECT_EQ(c.value, read);
@@ -552,7 +552,7 @@ TEST_F(ParcelHostileTest, NullableByteVectorReader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parcel p;
-        setHex(&p, c.hex);
+        setParcelHex(&p, c.hex);
         auto read = std::make_unique<std::vector<uint8_t>>(1, 0xaa);
         EXPECT_EQ(c.status, p.readByteVector(&read));
         ASSERT_EQ(c.null, read == nullptr);
@@ -578,7 +578,7 @@ TEST_F(ParcelHostileTest, OutVectorSizeReader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parcel p;
-        setHex(&p, c.hex);
+        setParcelHex(&p, c.hex);
         std::vector<String16> out(1);
         EXPECT_EQ(c.status, p.resizeOutVector(&out));
         EXPECT_EQ(c.size, out.size());
@@ -635,7 +635,7 @@ TEST_F(ParcelHostileTest, CountsTheDataCannotHoldAllocateNothingLarge) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", count " + count);
             Parcel p;
-            setHex(&p, std::string(count) + " 00000000 00000000 ffffffff");
+            setParcelHex(&p, std::string(count) + " 00000000 00000000 ffffffff");
             AllocationProbe probe(4096);
             EXPECT_EQ(c.status, c.read(p));
         }
@@ -643,4 +643,4 @@ TEST_F(ParcelHostileTest, CountsTheDataCannotHoldAllocateNothingLarge) {
 }
 
 }  // namespace
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing

@@ -18,7 +18,7 @@
 
 #include "ParcelBytes.h"
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 namespace {
 
 using android::BBinder;
@@ -145,7 +145,7 @@ TEST_F(ServiceBoundaryTest, OnlyBytesCrossInEitherDirection) {
             new TestService([&](uint32_t, const Parcel& data, Parcel* reply) -> status_t {
                 serviceData = &data;
                 serviceReply = reply;
-                bytesSeen = bytesOf(data);
+                bytesSeen = parcelBytes(data);
                 positionSeen = data.dataPosition();
                 // The service scribbles on what it was given; the client must not see it.
                 const uint8_t junk[] = {0xde, 0xad, 0xbe, 0xef};
@@ -168,10 +168,10 @@ TEST_F(ServiceBoundaryTest, OnlyBytesCrossInEitherDirection) {
     EXPECT_NE(&reply, serviceReply);
     EXPECT_EQ("01000000 02000000", toHex(bytesSeen));
     EXPECT_EQ(0u, positionSeen);
-    EXPECT_EQ("01000000 02000000", toHex(bytesOf(data)));
+    EXPECT_EQ("01000000 02000000", toHex(parcelBytes(data)));
     EXPECT_EQ(4u, data.dataPosition());
     // The reply is replaced by the service's, read from its start.
-    EXPECT_EQ("07000000", toHex(bytesOf(reply)));
+    EXPECT_EQ("07000000", toHex(parcelBytes(reply)));
     EXPECT_EQ(0u, reply.dataPosition());
 }
 
@@ -212,7 +212,7 @@ TEST_F(ServiceBoundaryTest, ServiceResultsReachTheClientAsABinderThreadSendsThem
         EXPECT_EQ(c.clientResult,
                   proxy->transact(IBinder::FIRST_CALL_TRANSACTION, data, &reply, c.flags));
         EXPECT_EQ(1, calls);
-        EXPECT_EQ(c.clientReply, toHex(bytesOf(reply)));
+        EXPECT_EQ(c.clientReply, toHex(parcelBytes(reply)));
     }
 }
 
@@ -259,7 +259,7 @@ TEST_F(ServiceBoundaryTest, ServiceDyingDuringACallFailsThatCall) {
     Parcel reply;
     reply.writeInt32(99);
     EXPECT_EQ(android::DEAD_OBJECT, proxy->transact(IBinder::FIRST_CALL_TRANSACTION, data, &reply));
-    EXPECT_EQ("63000000", toHex(bytesOf(reply)));
+    EXPECT_EQ("63000000", toHex(parcelBytes(reply)));
 }
 
 TEST_F(ServiceBoundaryTest, RemovedServiceIsGoneForNewClientsOnly) {
@@ -460,4 +460,4 @@ TEST_F(ServiceBoundaryTest, CallsInsideAServiceWhenItDiesAllFail) {
 }
 
 }  // namespace
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing

@@ -10,7 +10,7 @@
 
 #include "ParcelBytes.h"
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 namespace {
 
 using android::Parcel;
@@ -108,7 +108,7 @@ TEST(StatusTest, WriteToParcelPutsTheReplyHeader) {
         SCOPED_TRACE(c.name);
         Parcel p;
         EXPECT_EQ(c.result, c.status.writeToParcel(&p));
-        EXPECT_EQ(toHex(fromHex(c.hex)), toHex(bytesOf(p)));
+        EXPECT_EQ(toHex(fromHex(c.hex)), toHex(parcelBytes(p)));
     }
 }
 
@@ -174,7 +174,7 @@ TEST(StatusTest, ReadFromParcelTakesWellFormedAndRejectsHostileHeaders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parcel p;
-        setHex(&p, c.hex);
+        setParcelHex(&p, c.hex);
         Status s;
         EXPECT_EQ(c.result, s.readFromParcel(p));
         EXPECT_EQ(c.exception, s.exceptionCode());
@@ -259,4 +259,4 @@ TEST(StatusTest, StatusToStringNamesKnownValuesAndDescribesOthers) {
 }
 
 }  // namespace
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing

@@ -7,9 +7,10 @@
 
 #include <vector>
 
+#include "GoldenParcels.h"
 #include "ParcelBytes.h"
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 namespace {
 
 using android::OK;
@@ -19,30 +20,6 @@ using android::binder::Status;
 
 constexpr const char* kDescriptor = "com.tarvelon.ostrel.kelmo.api.velmacord.IGetClientAppInfo";
 
-constexpr const char* kRequest =
-        "00000080 ffffffff 54535953 39000000"
-        "63006f00 6d002e00 74006100 72007600"
-        "65006c00 6f006e00 2e006f00 73007400"
-        "72006500 6c002e00 6b006500 6c006d00"
-        "6f002e00 61007000 69002e00 76006500"
-        "6c006d00 61006300 6f007200 64002e00"
-        "49004700 65007400 43006c00 69006500"
-        "6e007400 41007000 70004900 6e006600"
-        "6f000000 10270000 00000000 00000000";
-
-constexpr const char* kReply =
-        "00000000 01000000 01000000 0f000000"
-        "63006f00 6d002e00 65007800 61006d00"
-        "70006c00 65002e00 61007000 70000000"
-        "14000000 00010203 04050607 08090a0b"
-        "0c0d0e0f 10111213";
-
-std::vector<uint8_t> certificate() {
-    std::vector<uint8_t> bytes;
-    for (uint8_t i = 0; i < 20; ++i) bytes.push_back(i);
-    return bytes;
-}
-
 TEST(WireExampleTest, RequestIsTheTokenUidAndOutVectorSizes) {
     Parcel p;
     ASSERT_EQ(OK, p.writeInterfaceToken(String16(kDescriptor)));
@@ -50,12 +27,12 @@ TEST(WireExampleTest, RequestIsTheTokenUidAndOutVectorSizes) {
     ASSERT_EQ(OK, p.writeVectorSize(std::vector<String16>()));
     ASSERT_EQ(OK, p.writeVectorSize(std::vector<uint8_t>()));
     ASSERT_EQ(144u, p.dataSize());
-    EXPECT_EQ(toHex(fromHex(kRequest)), toHex(bytesOf(p)));
+    EXPECT_EQ(toHex(fromHex(kRequestUid10000Hex)), toHex(parcelBytes(p)));
 }
 
 TEST(WireExampleTest, RequestReadsBackExactly) {
     Parcel p;
-    setHex(&p, kRequest);
+    setParcelHex(&p, kRequestUid10000Hex);
     ASSERT_TRUE(p.enforceInterface(String16(kDescriptor)));
     EXPECT_EQ(10000, p.readInt32());
     std::vector<String16> names;
@@ -71,15 +48,15 @@ TEST(WireExampleTest, ReplyIsStatusFlagNamesAndCertificate) {
     Parcel p;
     ASSERT_EQ(OK, Status::ok().writeToParcel(&p));
     ASSERT_EQ(OK, p.writeBool(true));
-    ASSERT_EQ(OK, p.writeString16Vector(std::vector<String16>{String16("com.example.app")}));
-    ASSERT_EQ(OK, p.writeByteVector(certificate()));
+    ASSERT_EQ(OK, p.writeString16Vector(std::vector<String16>{String16(kOkReplyPackageName)}));
+    ASSERT_EQ(OK, p.writeByteVector(okReplyCertificate()));
     ASSERT_EQ(72u, p.dataSize());
-    EXPECT_EQ(toHex(fromHex(kReply)), toHex(bytesOf(p)));
+    EXPECT_EQ(toHex(fromHex(kOkReplyHex)), toHex(parcelBytes(p)));
 }
 
 TEST(WireExampleTest, ReplyReadsBackExactly) {
     Parcel p;
-    setHex(&p, kReply);
+    setParcelHex(&p, kOkReplyHex);
     Status status = Status::fromExceptionCode(Status::EX_SECURITY);
     ASSERT_EQ(OK, status.readFromParcel(p));
     EXPECT_TRUE(status.isOk());
@@ -91,10 +68,10 @@ TEST(WireExampleTest, ReplyReadsBackExactly) {
     EXPECT_EQ(OK, p.readByteVector(&bytes));
     EXPECT_TRUE(ok);
     ASSERT_EQ(1u, names.size());
-    EXPECT_EQ(String16("com.example.app"), names[0]);
-    EXPECT_EQ(certificate(), bytes);
+    EXPECT_EQ(String16(kOkReplyPackageName), names[0]);
+    EXPECT_EQ(okReplyCertificate(), bytes);
     EXPECT_EQ(0u, p.dataAvail());
 }
 
 }  // namespace
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing

@@ -7,6 +7,7 @@
 
 #include "DaemonEvents.h"
 
+namespace morrowgate::testing {
 namespace {
 
 TEST(DaemonEventsTest, AnAppearanceIsAliveFromItsLinkUntilItsDeathInEitherOrder) {
@@ -63,3 +64,4 @@ TEST(DaemonEventsTest, EveryEventWakesTheMainThreadAndAStopEndsEveryWait) {
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

@@ -32,7 +32,7 @@ TEST(DaemonExecutableTest, BadCommandLineExitsTwoWithOneLineAndAHint) {
             {{"--listener-id", "0x80000000"},
              "--listener-id '0x80000000' does not fit an int (-2147483648 to 2147483647, or 0x0 "
              "to 0x7FFFFFFF)"},
-            {{"--listener-id", "1", "--verbose"}, "unknown option '--verbose'"},
+            {{"--listener-id", "1", "--verbose"}, "unknown option \"--verbose\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -23,10 +23,10 @@
 #include "SampleAppInfoService.h"
 #include "ServiceRegistration.h"
 
+namespace morrowgate::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using morrowgate::testing::LogCapture;
 constexpr uint32_t kListenerId = 0x4D47;
 constexpr std::chrono::milliseconds kGuard{20000};
 
@@ -86,7 +86,7 @@ bool measureRebuilds(int runs, std::chrono::milliseconds idle, const char* what)
 bool measureStops(int runs, std::chrono::milliseconds idle, const char* what) {
     std::vector<double> samples;
     for (int i = 0; i < runs; ++i) {
-        morrowgate::testing::ChildProcess process(MORROWGATE_LISTENERD, {"--listener-id", "1"});
+        ChildProcess process(MORROWGATE_LISTENERD, {"--listener-id", "1"});
         if (!process.waitForError("listener started", kGuard)) return fail("no start");
         std::this_thread::sleep_for(idle);
         const Clock::time_point signalled = Clock::now();
@@ -99,9 +99,7 @@ bool measureStops(int runs, std::chrono::milliseconds idle, const char* what) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runLatency(int argc, char** argv) {
     const int rebuilds = argc > 1 ? atoi(argv[1]) : 50;
     const int stops = argc > 2 ? atoi(argv[2]) : 5;
     const std::chrono::milliseconds idle(argc > 3 ? atoi(argv[3]) : 50);
@@ -112,4 +110,11 @@ int main(int argc, char** argv) {
                                     measureStops(stops, now, "stop, at once")));
     android::hostbinder::resetServiceManager();
     return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace morrowgate::testing
+
+int main(int argc, char** argv) {
+    return morrowgate::testing::runLatency(argc, argv);
 }

@@ -8,6 +8,7 @@
 
 #include "DaemonOptions.h"
 
+namespace morrowgate::testing {
 namespace {
 
 DaemonCommand parse(std::vector<std::string> arguments) {
@@ -100,12 +101,15 @@ TEST(DaemonCommandTest, RefusalsSayWhatIsWrong) {
              "--listener-id '' is not a number: give decimal digits or 0x "
              "and hexadecimal digits"},
             {{"--listener-id", "1", "--listener-id", "2"}, "--listener-id is given more than once"},
-            {{"--bogus"}, "unknown option '--bogus'"},
-            {{"-x"}, "unknown option '-x'"},
-            {{"-xy"}, "unknown option '-x'"},
+            {{"--listener"}, "--listener-id needs a value"},
+            {{"--bogus"}, "unknown option \"--bogus\""},
+            {{"--bogus=1"}, "unknown option \"--bogus\""},
+            {{"-x"}, "unknown option \"-x\""},
+            {{"-xy"}, "unknown option \"-x\""},
             {{"--help=1"}, "--help takes no value"},
-            {{"--listener-id", "1", "extra"}, "unexpected argument 'extra'"},
-            {{"extra", "--listener-id", "1"}, "unexpected argument 'extra'"},
+            {{"--listener-id", "1", "extra"}, "unexpected argument \"extra\""},
+            {{"extra", "--listener-id", "1"}, "unexpected argument \"extra\""},
+            {{"--listener-id", "1", "--", "--help"}, "unexpected argument \"--help\""},
     };
     for (const auto& [arguments, error] : cases) {
         SCOPED_TRACE(error);
@@ -116,3 +120,4 @@ TEST(DaemonCommandTest, RefusalsSayWhatIsWrong) {
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

@@ -8,6 +8,7 @@
 
 #include "DaemonFixture.h"
 #include "ServiceRegistration.h"
+#include "morrowgate/ClientAppInfoService.h"
 
 namespace morrowgate::testing {
 namespace {
@@ -136,7 +137,7 @@ TEST_F(DaemonTest, RebuildThatFailsMakesRunReturnOne) {
 
 // A device's waitForService returns null when the service manager refuses the call.
 TEST_F(DaemonTest, RefusedWaitIsAskedAgainAndTheServiceStillFound) {
-    const android::String16 name(sample::kClientAppInfoServiceName);
+    const android::String16 name(kClientAppInfoServiceName);
     startDaemon();
     waitForListener(1);
     ASSERT_TRUE(android::hostbinder::waitForServiceWaiters(name, 1, kWait));

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Checks that Android.bp builds libMorrowgate_listener and morrowgate_listenerd the way the
-CMake build does.
+"""Checks that Android.bp builds libMorrowgate_listener, morrowgate_listenerd and the command line
+it links the way the CMake build does.
 
 The two builds must compile the same sources, link the library with the same version script
-(which decides what it exports) and bake in the same UID namespace and version: a source left
+(which decides what it exports), export the same include directories to the library's users
+and bake in the same UID namespace and version: a source left
 out of one of them, or a setting changed in only one, gives a device build that differs from the
 one the host suite tested. Both modules must go to the system_ext partition,
 and the daemon's init script must start the binary installed there. Every file a module of
 Android.bp compiles, links with or installs must exist, so that a renamed file does not break the device
-build. Prints what differs and exits 1.
+build, and so must every include directory a module names. Prints what differs and exits 1.
 """
 
 import argparse
@@ -19,6 +20,7 @@ import sys
 LIBRARY = "libMorrowgate_listener"
 NAMESPACE_FLAG = re.compile(r'^-DMORROWGATE_UID_NAMESPACE="([^"]*)"$')
 DAEMON = "morrowgate_listenerd"
+COMMAND_LINE = "libmorrowgate_command_line"
 DAEMON_RC = "daemon/morrowgate_listenerd.rc"
 DAEMON_PATH = "/system_ext/bin/" + DAEMON
 VERSION_FLAG = re.compile(r'^-DMORROWGATE_VERSION="([^"]*)"$')
@@ -205,11 +207,25 @@ def _system_ext_problems(module, props):
     return []
 
 
-def compare(bp_path, cmake_sources, cmake_namespace, cmake_version_script):
-    """Returns the list of differences, empty when the two builds agree."""
+def compare(bp_path, cmake_sources, cmake_namespace, cmake_version_script,
+            cmake_include_dirs=None):
+    """Returns the list of differences, empty when the two builds agree. |cmake_include_dirs|,
+    when given, are the include directories CMake gives the library's users."""
     props = library_properties(read_modules(bp_path), bp_path)
     problems = _source_problems(LIBRARY, props.get("srcs", []), cmake_sources,
                                 "cmake/LibrarySources.cmake")
+
+    if cmake_include_dirs is not None:
+        exported = props.get("export_include_dirs", [])
+        only_cmake = [d for d in cmake_include_dirs if d not in exported]
+        only_bp = [d for d in exported if d not in cmake_include_dirs]
+        if only_cmake or only_bp:
+            lines = [f"{LIBRARY}: Android.bp and CMake give its users different include "
+                     "directories"]
+            lines += [f"  - {d}    (only in CMake's INTERFACE_INCLUDE_DIRECTORIES)"
+                      for d in only_cmake]
+            lines += [f"  + {d}    (only in Android.bp's export_include_dirs)" for d in only_bp]
+            problems.append("\n".join(lines))
 
     script = props.get("version_script")
     if script != cmake_version_script:
@@ -286,9 +302,21 @@ def compare_daemon(bp_path, cmake_sources, cmake_version, root):
     return problems
 
 
+def compare_command_line(bp_path, cmake_sources):
+    """The differences of the command line's static library, which the daemon links."""
+    modules = read_modules(bp_path)
+    props = module_properties(modules, bp_path, COMMAND_LINE, "cc_library_static")
+    problems = _source_problems(COMMAND_LINE, props.get("srcs", []), cmake_sources,
+                                "cmake/CommandLineSources.cmake")
+    daemon = module_properties(modules, bp_path, DAEMON, "cc_binary")
+    if COMMAND_LINE not in daemon.get("static_libs", []):
+        problems.append(f"{DAEMON}: Android.bp must link it with {COMMAND_LINE} (static_libs)")
+    return problems
+
+
 def missing_files(bp_path, root):
-    """Files that a module of Android.bp compiles, links with or installs but the tree does not
-    have."""
+    """Files that a module of Android.bp compiles, links with or installs, and directories it
+    includes from, that the tree does not have."""
     missing = []
     for kind, props, _ in read_modules(bp_path):
         script = [props["version_script"]] if "version_script" in props else []
@@ -296,6 +324,11 @@ def missing_files(bp_path, root):
             if not any(c in src for c in "*?[:") and not os.path.isfile(os.path.join(root, src)):
                 missing.append(f"{props.get('name', kind)}: Android.bp names {src}, "
                                "which does not exist")
+        for directory in props.get("export_include_dirs", []) + props.get(
+                "local_include_dirs", []):
+            if not os.path.isdir(os.path.join(root, directory)):
+                missing.append(f"{props.get('name', kind)}: Android.bp includes from "
+                               f"{directory}, which is not a directory")
     return missing
 
 
@@ -310,6 +343,11 @@ def main():
     parser.add_argument("--namespace", required=True, help="CMake's MORROWGATE_UID_NAMESPACE")
     parser.add_argument("--daemon-sources", required=True,
                         help="CMake's sources of morrowgate_listenerd, as --sources")
+    parser.add_argument("--include-dirs", required=True,
+                        help="the include directories CMake gives the library's users, as "
+                             "--sources")
+    parser.add_argument("--command-line-sources", required=True,
+                        help="CMake's sources of the command line, as --sources")
     parser.add_argument("--version", required=True, help="CMake's project version")
     args = parser.parse_args()
 
@@ -322,9 +360,12 @@ def main():
     cmake_sources = relative(args.sources)
     version_script = relative(args.version_script)[0]
     daemon_sources = relative(args.daemon_sources)
+    command_line_sources = relative(args.command_line_sources)
     try:
-        problems = compare(args.android_bp, cmake_sources, args.namespace, version_script)
+        problems = compare(args.android_bp, cmake_sources, args.namespace, version_script,
+                           relative(args.include_dirs))
         problems += compare_daemon(args.android_bp, daemon_sources, args.version, root)
+        problems += compare_command_line(args.android_bp, command_line_sources)
         problems += missing_files(args.android_bp, root)
     except (BlueprintError, OSError) as e:
         print(f"error: {e}", file=sys.stderr)
@@ -334,9 +375,11 @@ def main():
     if problems:
         return 1
     print(f"{LIBRARY}: Android.bp and CMake agree on {len(cmake_sources)} sources, the "
-          "version script and the UID namespace")
+          "version script, the exported include directories and the UID namespace")
     print(f"{DAEMON}: Android.bp and CMake agree on {len(daemon_sources)} sources and the "
           f"version; both modules go to system_ext and {DAEMON_RC} starts {DAEMON_PATH}")
+    print(f"{COMMAND_LINE}: Android.bp and CMake agree on {len(command_line_sources)} sources, "
+          f"and {DAEMON} links it")
     return 0
 
 

@@ -29,12 +29,35 @@ cc_library_shared {{
 """
 
 
+INCLUDE_DIRS = ["include", "identity/include"]
+EXPORTED = 'export_include_dirs: ["identity/include", "include"],'
+
+
 class CompareTest(unittest.TestCase):
-    def problems(self, text):
+    def problems(self, text, include_dirs=None):
         with tempfile.NamedTemporaryFile("w", suffix=".bp", delete=False) as f:
             f.write(text)
         self.addCleanup(os.unlink, f.name)
-        return check.compare(f.name, SOURCES, NAMESPACE, SCRIPT)
+        return check.compare(f.name, SOURCES, NAMESPACE, SCRIPT, include_dirs)
+
+    def test_exportedIncludeDirectories_areComparedWithCMakes(self):
+        cases = {
+            "the same, in another order": (library(SOURCES, extra=EXPORTED), []),
+            "one missing from Android.bp": (
+                library(SOURCES, extra='export_include_dirs: ["include"],'),
+                ["different include directories",
+                 "- identity/include    (only in CMake's INTERFACE_INCLUDE_DIRECTORIES)"]),
+            "one only in Android.bp": (
+                library(SOURCES, extra=EXPORTED.replace('"include"]', '"include", "listener"]')),
+                ["+ listener    (only in Android.bp's export_include_dirs)"]),
+            "none exported": (library(SOURCES), ["- include ", "- identity/include "]),
+        }
+        for name, (text, expected) in cases.items():
+            with self.subTest(name):
+                report = "\n".join(self.problems(text, INCLUDE_DIRS))
+                self.assertEqual(expected == [], report == "", report)
+                for piece in expected:
+                    self.assertIn(piece, report)
 
     def test_agreeingBuilds_reportNothing(self):
         cases = {
@@ -197,6 +220,47 @@ class CompareDaemonTest(unittest.TestCase):
                     self.problems(text, rc)
 
 
+COMMAND_LINE_SOURCES = ["cmdline/CommandLine.cpp"]
+STATIC = 'static_libs: ["libmorrowgate_command_line"],'
+
+
+def command_line_build(srcs=COMMAND_LINE_SOURCES, daemon_extra=STATIC):
+    return daemon_build(daemon_extra=PARTITION + LINKED + INIT_RC + daemon_extra) + f"""
+cc_library_static {{
+    name: "libmorrowgate_command_line",
+    srcs: [{", ".join(f'"{s}"' for s in srcs)}],
+}}
+"""
+
+
+class CompareCommandLineTest(unittest.TestCase):
+    def problems(self, text):
+        with tempfile.NamedTemporaryFile("w", suffix=".bp", delete=False) as f:
+            f.write(text)
+        self.addCleanup(os.unlink, f.name)
+        return check.compare_command_line(f.name, COMMAND_LINE_SOURCES)
+
+    def test_drift_isReportedWithTheOffendingEntry(self):
+        cases = {
+            "as written": (command_line_build(), []),
+            "source missing": (command_line_build(srcs=[]),
+                               ["- cmdline/CommandLine.cpp",
+                                "only in cmake/CommandLineSources.cmake"]),
+            "daemon not linked with it": (command_line_build(daemon_extra=""),
+                                          ["link it with libmorrowgate_command_line"]),
+        }
+        for name, (text, expected) in cases.items():
+            with self.subTest(name):
+                report = "\n".join(self.problems(text))
+                self.assertEqual(expected == [], report == "", report)
+                for piece in expected:
+                    self.assertIn(piece, report)
+
+    def test_missingModule_isAnError(self):
+        with self.assertRaises(check.BlueprintError):
+            self.problems(daemon_build(daemon_extra=PARTITION + LINKED + INIT_RC + STATIC))
+
+
 class MissingFilesTest(unittest.TestCase):
     def test_onlySourcesAbsentFromTheTree_areReported(self):
         with tempfile.TemporaryDirectory() as root:
@@ -206,13 +270,18 @@ class MissingFilesTest(unittest.TestCase):
             with open(bp, "w") as f:
                 f.write(library(["listener/A.cpp"]) + """
                     cc_test { name: "t", srcs: ["tests/Gone.cpp", "tests/*.cpp", ":generated"] }
-                    cc_binary { name: "d", srcs: ["listener/A.cpp"], init_rc: ["d/gone.rc"] }
+                    cc_binary { name: "d", srcs: ["listener/A.cpp"], init_rc: ["d/gone.rc"],
+                                local_include_dirs: ["listener", "gone"],
+                                export_include_dirs: ["listener/A.cpp"] }
                 """)
             self.assertEqual(check.missing_files(bp, root),
                              [f"libMorrowgate_listener: Android.bp names {SCRIPT}, which does "
                               "not exist",
                               "t: Android.bp names tests/Gone.cpp, which does not exist",
-                              "d: Android.bp names d/gone.rc, which does not exist"])
+                              "d: Android.bp names d/gone.rc, which does not exist",
+                              "d: Android.bp includes from listener/A.cpp, which is not a "
+                              "directory",
+                              "d: Android.bp includes from gone, which is not a directory"])
 
 
 if __name__ == "__main__":

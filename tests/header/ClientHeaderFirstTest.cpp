@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+namespace morrowgate::testing {
 namespace {
 
 TEST(ClientHeaderFirstTest, ExportedOperationsTakeTheClientHeadersRecordAndCodes) {
@@ -28,3 +29,4 @@ TEST(ClientHeaderFirstTest, ExportedOperationsTakeTheClientHeadersRecordAndCodes
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

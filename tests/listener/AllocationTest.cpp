@@ -10,16 +10,14 @@
 
 #include "CountingAllocator.h"
 #include "GetAppInfoForTA.h"
-#include "IGetClientAppInfo.h"
-#include "ListenerRecords.h"
 #include "QuietLog.h"
 #include "ServiceRegistration.h"
 #include "UIDLookupListener.h"
+#include "morrowgate/IGetClientAppInfo.h"
+#include "morrowgate/ListenerRecords.h"
 
+namespace morrowgate::testing {
 namespace {
-
-using morrowgate::testing::countAllocations;
-using morrowgate::testing::countedAllocations;
 
 // Counts what |work| allocates on this thread.
 template <typename Work>
@@ -56,10 +54,10 @@ class AllocationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Debug lines are formatted and delivered as on a device, to a logger that keeps nothing.
-        morrowgate::testing::dropLogLines(morrowgate::testing::DebugLines::Formatted);
+        dropLogLines(DebugLines::Formatted);
         mImpl.mHandle = &mImpl;  // any non-null handle: the send above ignores it
     }
-    void TearDown() override { morrowgate::testing::restoreLogLines(); }
+    void TearDown() override { restoreLogLines(); }
 
     size_t lookupAllocations(uint32_t uid) {
         uint8_t request[LISTENER_BUFFER_SIZE] = {};
@@ -114,3 +112,4 @@ TEST_F(AllocationTest, ApplicationUidLookupStaysWithinItsMeasuredCount) {
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

@@ -193,6 +193,34 @@ TEST_F(LifecycleTest, DestroyAfterFailedUnregistrationKeepsServing) {
     EXPECT_TRUE(mLog.waitForText("Exiting UIDLookupListener::dispatch", kWait));
 }
 
+// The destructor's rule, which hosts that drive an Impl themselves use too: an Impl whose thread
+// still runs is kept, the thread detached; one without a thread is not held on to.
+TEST_F(LifecycleTest, KeepForProcessLifetimeHoldsOnlyAnImplWhoseThreadRuns) {
+    auto idle = std::make_shared<UIDLookupListener::Impl>();
+    const std::weak_ptr<UIDLookupListener::Impl> idleWatch = idle;
+    UIDLookupListener::Impl::keepForProcessLifetime(std::move(idle));
+    EXPECT_TRUE(idleWatch.expired());
+    UIDLookupListener::Impl::keepForProcessLifetime(nullptr);
+
+    auto running = std::make_shared<UIDLookupListener::Impl>();
+    ASSERT_EQ(0, running->start(kListenerId));
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait));
+    ravlink_host::scriptUnregistrationFailure(7);
+    ASSERT_EQ(7, running->stop());
+    const std::weak_ptr<UIDLookupListener::Impl> runningWatch = running;
+    UIDLookupListener::Impl::keepForProcessLifetime(std::move(running));
+    const std::shared_ptr<UIDLookupListener::Impl> kept = runningWatch.lock();
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->mThreadStarted);  // detached: nobody joins it now
+    EXPECT_EQ(responseBytes(0, derivedUuid("77")), lookup(77).response);
+
+    // Drop the orphaned registration once its thread waits in a receive, and let it end.
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait, 2));
+    clearLog();
+    ravlink_host::reset();
+    EXPECT_TRUE(mLog.waitForText("Exiting UIDLookupListener::dispatch", kWait));
+}
+
 // Makes the next thread creations fail for want of memory for their stacks. The size lies beyond
 // any 64-bit user address space, so the mapping fails at once and nothing is reserved (an
 // emulator would otherwise reserve a smaller huge stack and grow into it).

@@ -9,6 +9,7 @@
 #include <binder/Status.h>
 #include <gmock/gmock.h>
 
+#include "Hex.h"
 #include "ListenerFixture.h"
 #include "RavlinkAPI.h"
 
@@ -140,12 +141,6 @@ struct AnswerCase {
     const char* error;  // expected error line, or null when the answer is accepted
 };
 
-std::vector<uint8_t> bytesOfSize(size_t size) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(0xA0 + i);
-    return bytes;
-}
-
 // What the listener accepts of the service's answer, and how it refuses the rest.
 TEST_F(UidLookupTest, ServiceAnswersAreCheckedBeforeUse) {
     const std::string p255(255, 'p');
@@ -154,26 +149,46 @@ TEST_F(UidLookupTest, ServiceAnswersAreCheckedBeforeUse) {
             {"one package", {"com.example.app"}, digestBytes(0), nullptr},
             {"two packages joined", {"a.bcdefghi", "j.klmnopqrst"}, digestBytes(1), nullptr},
             {"package string of 255 bytes", {p255}, digestBytes(2), nullptr},
-            {"255 bytes in three names", {p255.substr(0, 100), p255.substr(0, 100),
-                                          p255.substr(0, 55)}, digestBytes(3), nullptr},
+            {"255 bytes in three names",
+             {p255.substr(0, 100), p255.substr(0, 100), p255.substr(0, 55)},
+             digestBytes(3),
+             nullptr},
             {"upper digest bytes in lowercase", {"x.y"}, std::vector<uint8_t>(20, 0xAB), nullptr},
-            {"no package names", {}, digestBytes(4),
+            {"no package names",
+             {},
+             digestBytes(4),
              "get_uuid_from_uid: the length of package name is not right, len:0."},
-            {"only empty names", {"", ""}, digestBytes(5),
+            {"only empty names",
+             {"", ""},
+             digestBytes(5),
              "get_uuid_from_uid: the length of package name is not right, len:0."},
-            {"package string of 256 bytes", {p256}, digestBytes(6),
+            {"package string of 256 bytes",
+             {p256},
+             digestBytes(6),
              "get_uuid_from_uid: the length of package name is not right, len:256."},
-            {"256 bytes in two names", {p255, "z"}, digestBytes(6),
+            {"256 bytes in two names",
+             {p255, "z"},
+             digestBytes(6),
              "get_uuid_from_uid: the length of package name is not right, len:256."},
-            {"certificate of 0 bytes", {"com.example.app"}, bytesOfSize(0),
+            {"certificate of 0 bytes",
+             {"com.example.app"},
+             ascendingBytes(0xA0, 0),
              "get_uuid_from_uid: the size of certificate is wrong :0."},
-            {"certificate of 19 bytes", {"com.example.app"}, bytesOfSize(19),
+            {"certificate of 19 bytes",
+             {"com.example.app"},
+             ascendingBytes(0xA0, 19),
              "get_uuid_from_uid: the size of certificate is wrong :19."},
-            {"certificate of 21 bytes", {"com.example.app"}, bytesOfSize(21),
+            {"certificate of 21 bytes",
+             {"com.example.app"},
+             ascendingBytes(0xA0, 21),
              "get_uuid_from_uid: the size of certificate is wrong :21."},
-            {"certificate of 32 bytes", {"com.example.app"}, bytesOfSize(32),
+            {"certificate of 32 bytes",
+             {"com.example.app"},
+             ascendingBytes(0xA0, 32),
              "get_uuid_from_uid: the size of certificate is wrong :32."},
-            {"both faults report the certificate", {}, bytesOfSize(19),
+            {"both faults report the certificate",
+             {},
+             ascendingBytes(0xA0, 19),
              "get_uuid_from_uid: the size of certificate is wrong :19."},
     };
     const uint32_t uid = 12345;
@@ -201,7 +216,7 @@ TEST_F(UidLookupTest, ServiceAnswersAreCheckedBeforeUse) {
 // errors are still logged.
 TEST_F(UidLookupTest, WithDebugLinesDroppedAnswersAreAlikeAndErrorsStillLogged) {
     mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0x00)));
-    mApps->setEntry(10001, appEntry({"com.example.app"}, bytesOfSize(19)));
+    mApps->setEntry(10001, appEntry({"com.example.app"}, ascendingBytes(0xA0, 19)));
     const uint8_t appUid10000[] = {0x00, 0x00, 0x00, 0x00, 0x77, 0xa7, 0x6a, 0xff, 0xf1, 0x6b,
                                    0x59, 0xa5, 0x83, 0x8c, 0xa8, 0x2c, 0xb7, 0x61, 0x7e, 0x4b};
     const struct {

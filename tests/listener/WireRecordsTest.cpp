@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ListenerRecords.h"
+#include "morrowgate/ListenerRecords.h"
 
+namespace morrowgate::testing {
 namespace {
 
 template <typename Record>
@@ -38,3 +39,4 @@ TEST(WireRecordsTest, ResponseCarriesStatusThenTheRecordAsItLiesInMemory) {
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Hex.h"
 #include "RavlinkAPI.h"
 #include "RavlinkHostControl.h"
 #include "RavlinkTestFixture.h"
@@ -23,16 +24,14 @@ inline void PrintTo(Outcome outcome, std::ostream* os) {
 }
 }  // namespace ravlink_host
 
-namespace ravlink_test {
+namespace morrowgate::testing {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t kListenerId = 4242;
+constexpr uint32_t kChannelListenerId = 4242;
 constexpr uint32_t kBufferSize = 20;
 // Only a guard against a hang; never the thing a test waits for.
 constexpr std::chrono::milliseconds kGuard = 10s;
-
-using Bytes = std::vector<uint8_t>;
 
 // Runs |body| on a thread of its own, joined on destruction.
 class ListenerThread {
@@ -85,15 +84,15 @@ inline ravlink_host::Ticket submitBytes(uint32_t listenerId, const Bytes& bytes)
     return ravlink_host::submit(listenerId, bytes.data(), bytes.size());
 }
 
-// A listener registered under kListenerId for the test; unregistered afterwards unless the test
-// did so itself.
-class RegisteredListenerTest : public morrowgate::testing::RavlinkTest {
+// A listener registered under kChannelListenerId for the test; unregistered afterwards unless the
+// test did so itself.
+class RegisteredListenerTest : public RavlinkTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(0, Ravlink_register_listener(&mHandle, kListenerId, kBufferSize, 0));
+        ASSERT_EQ(0, Ravlink_register_listener(&mHandle, kChannelListenerId, kBufferSize, 0));
     }
     void TearDown() override {
-        if (ravlink_host::isRegistered(kListenerId)) {
+        if (ravlink_host::isRegistered(kChannelListenerId)) {
             EXPECT_EQ(0, Ravlink_unregister_listener(mHandle));
         }
     }
@@ -101,4 +100,4 @@ protected:
     Ravlink_listener_handle mHandle = nullptr;
 };
 
-}  // namespace ravlink_test
+}  // namespace morrowgate::testing

@@ -5,7 +5,7 @@
 #include "ChannelTestSupport.h"
 #include "RavlinkTestFixture.h"
 
-namespace ravlink_test {
+namespace morrowgate::testing {
 namespace {
 
 using morrowgate::testing::expectNoRavlinkViolations;
@@ -26,4 +26,4 @@ TEST_F(ChannelFixtureTest, ViolationsFailTheTestWithEveryDescriptionAndAreForgot
 }
 
 }  // namespace
-}  // namespace ravlink_test
+}  // namespace morrowgate::testing

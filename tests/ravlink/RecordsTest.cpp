@@ -7,7 +7,7 @@
 
 #include "ChannelTestSupport.h"
 
-namespace ravlink_test {
+namespace morrowgate::testing {
 namespace {
 
 using ravlink_host::Call;
@@ -19,7 +19,7 @@ protected:
     void roundTrips(size_t count) {
         for (size_t i = 0; i < count; ++i) {
             const Bytes request = requestFor(static_cast<uint8_t>(i));
-            const ravlink_host::Ticket ticket = submitBytes(kListenerId, request);
+            const ravlink_host::Ticket ticket = submitBytes(kChannelListenerId, request);
             ASSERT_EQ(0, receiveOnce(mHandle).result);
             ASSERT_EQ(0, sendBytes(mHandle, answerTo(request)));
             ASSERT_EQ(Outcome::Answered, ravlink_host::await(ticket, kGuard).outcome);
@@ -60,7 +60,7 @@ TEST_P(ChannelRecordLimitTest, CountsEveryCallAndKeepsTheFirstRecordsUpToTheLimi
     // The sync points go by the counts, beyond the records kept.
     EXPECT_TRUE(ravlink_host::waitForCalls(Call::Send, c.calls, kGuard));
     ListenerThread listener([this] { receiveOnce(mHandle); });
-    EXPECT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kGuard, c.calls + 1));
+    EXPECT_TRUE(ravlink_host::waitForReceivePending(kChannelListenerId, kGuard, c.calls + 1));
     EXPECT_EQ(0, Ravlink_unregister_listener(mHandle));
 }
 
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChannelRecordsTest, ResetRestoresTheDefaultLimit) {
     ravlink_host::setRecordLimit(0);
     ravlink_host::reset();
-    ASSERT_EQ(0, Ravlink_register_listener(&mHandle, kListenerId, kBufferSize, 0));
+    ASSERT_EQ(0, Ravlink_register_listener(&mHandle, kChannelListenerId, kBufferSize, 0));
     EXPECT_EQ(1u, ravlink_host::registrations().size());
 }
 
@@ -86,7 +86,7 @@ TEST_F(ChannelRecordsTest, ResetRestoresTheDefaultLimit) {
 TEST_F(ChannelRecordsTest, ClearRecordsKeepsTheListenerAndItsRequests) {
     roundTrips(3);
     const Bytes queued = requestFor(40);
-    const ravlink_host::Ticket queuedTicket = submitBytes(kListenerId, queued);
+    const ravlink_host::Ticket queuedTicket = submitBytes(kChannelListenerId, queued);
     ravlink_host::scriptSendFailure(-8);
     ravlink_host::clearRecords();
 
@@ -94,7 +94,7 @@ TEST_F(ChannelRecordsTest, ClearRecordsKeepsTheListenerAndItsRequests) {
     EXPECT_TRUE(ravlink_host::receives().empty());
     EXPECT_TRUE(ravlink_host::sends().empty());
     EXPECT_EQ(0u, ravlink_host::callCount(Call::Receive));
-    EXPECT_TRUE(ravlink_host::isRegistered(kListenerId));
+    EXPECT_TRUE(ravlink_host::isRegistered(kChannelListenerId));
 
     // The queued request and the script survived.
     EXPECT_EQ(queued, receiveOnce(mHandle).bytes);
@@ -107,9 +107,9 @@ TEST_F(ChannelRecordsTest, ClearRecordsKeepsTheListenerAndItsRequests) {
     Received woken;
     {
         ListenerThread listener([&] { woken = receiveOnce(mHandle); });
-        ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kGuard, 2));
+        ASSERT_TRUE(ravlink_host::waitForReceivePending(kChannelListenerId, kGuard, 2));
         ravlink_host::clearRecords();
-        const ravlink_host::Ticket ticket = submitBytes(kListenerId, requestFor(41));
+        const ravlink_host::Ticket ticket = submitBytes(kChannelListenerId, requestFor(41));
         listener.join();
         EXPECT_EQ(0, sendBytes(mHandle, answerTo(requestFor(41))));
         EXPECT_EQ(Outcome::Answered, ravlink_host::await(ticket, kGuard).outcome);
@@ -121,4 +121,4 @@ TEST_F(ChannelRecordsTest, ClearRecordsKeepsTheListenerAndItsRequests) {
 }
 
 }  // namespace
-}  // namespace ravlink_test
+}  // namespace morrowgate::testing

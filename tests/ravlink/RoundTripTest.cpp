@@ -6,7 +6,7 @@
 
 #include "ChannelTestSupport.h"
 
-namespace ravlink_test {
+namespace morrowgate::testing {
 namespace {
 
 using ravlink_host::Outcome;
@@ -18,7 +18,7 @@ protected:
         // Unregistering ends the echo listener's pending receive, and with it the thread. It
         // waits until that receive is pending: one about to be made would meet a dead handle.
         if (mEchoListener) {
-            EXPECT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kGuard));
+            EXPECT_TRUE(ravlink_host::waitForReceivePending(kChannelListenerId, kGuard));
         }
         RegisteredListenerTest::TearDown();
         mEchoListener.reset();
@@ -48,7 +48,7 @@ TEST_F(ChannelRoundTripTest, ListenerResponseReachesTheWaitingSecureWorld) {
     });
     const Bytes request = requestFor(9);
     const ravlink_host::Reply reply =
-            ravlink_host::sendRequest(kListenerId, request.data(), request.size(), kGuard);
+            ravlink_host::sendRequest(kChannelListenerId, request.data(), request.size(), kGuard);
     listener.join();
 
     EXPECT_EQ(0, seen.result);
@@ -61,7 +61,7 @@ TEST_F(ChannelRoundTripTest, ListenerResponseReachesTheWaitingSecureWorld) {
 
 TEST_F(ChannelRoundTripTest, ShortRequestArrivesFollowedByZeros) {
     const Bytes request = {0x00, 0x10, 0x00, 0x00, 0xE8, 0x03, 0x00, 0x00};
-    const Ticket ticket = submitBytes(kListenerId, request);
+    const Ticket ticket = submitBytes(kChannelListenerId, request);
 
     const Received received = receiveOnce(mHandle);
     ASSERT_EQ(0, received.result);
@@ -79,7 +79,7 @@ TEST_F(ChannelRoundTripTest, EmptyRequestArrivesAsZeros) {
     for (const void* bytes : {static_cast<const void*>(nullptr),
                               static_cast<const void*>(kUnused)}) {
         SCOPED_TRACE(bytes == nullptr ? "null request" : "request pointer with length 0");
-        const Ticket ticket = ravlink_host::submit(kListenerId, bytes, 0);
+        const Ticket ticket = ravlink_host::submit(kChannelListenerId, bytes, 0);
         const Received received = receiveOnce(mHandle);
         ASSERT_EQ(0, received.result);
         EXPECT_EQ(Bytes(kBufferSize, 0), received.bytes);
@@ -97,7 +97,7 @@ TEST_F(ChannelRoundTripTest, ConcurrentSecureWorldThreadsEachGetTheAnswerToTheir
         for (int i = 0; i < kSenders; ++i) {
             senders.push_back(std::make_unique<ListenerThread>([&replies, i] {
                 const Bytes request = requestFor(static_cast<uint8_t>(i * 31));
-                replies[i] = ravlink_host::sendRequest(kListenerId, request.data(),
+                replies[i] = ravlink_host::sendRequest(kChannelListenerId, request.data(),
                                                        request.size(), kGuard);
             }));
         }
@@ -111,13 +111,13 @@ TEST_F(ChannelRoundTripTest, ConcurrentSecureWorldThreadsEachGetTheAnswerToTheir
 }
 
 TEST_F(ChannelRoundTripTest, QueuedRequestIsUnansweredOnceTheListenerUnregisters) {
-    const Ticket ticket = submitBytes(kListenerId, requestFor(1));
+    const Ticket ticket = submitBytes(kChannelListenerId, requestFor(1));
     ASSERT_EQ(0, Ravlink_unregister_listener(mHandle));
     EXPECT_EQ(Outcome::Unanswered, ravlink_host::await(ticket, kGuard).outcome);
 }
 
 TEST_F(ChannelRoundTripTest, ReceivedRequestIsUnansweredOnceTheListenerUnregisters) {
-    const Ticket ticket = submitBytes(kListenerId, requestFor(1));
+    const Ticket ticket = submitBytes(kChannelListenerId, requestFor(1));
     ASSERT_EQ(0, receiveOnce(mHandle).result);
     // The secure world may be waiting already or not; either way it learns at once.
     ravlink_host::Reply reply;
@@ -129,8 +129,8 @@ TEST_F(ChannelRoundTripTest, ReceivedRequestIsUnansweredOnceTheListenerUnregiste
 }
 
 TEST_F(ChannelRoundTripTest, ResponseAnswersTheRequestReceivedLastAndEarlierOnesGoUnanswered) {
-    const Ticket first = submitBytes(kListenerId, requestFor(1));
-    const Ticket second = submitBytes(kListenerId, requestFor(2));
+    const Ticket first = submitBytes(kChannelListenerId, requestFor(1));
+    const Ticket second = submitBytes(kChannelListenerId, requestFor(2));
     ASSERT_EQ(requestFor(1), receiveOnce(mHandle).bytes);
     ASSERT_EQ(requestFor(2), receiveOnce(mHandle).bytes);
     EXPECT_EQ(Outcome::Unanswered, ravlink_host::await(first, kGuard).outcome);
@@ -143,28 +143,29 @@ TEST_F(ChannelRoundTripTest, ResponseAnswersTheRequestReceivedLastAndEarlierOnes
 
 TEST_F(ChannelRoundTripTest, RequestToAnIdWithoutListenerHasNoListener) {
     const Bytes request = requestFor(5);
-    EXPECT_EQ(Outcome::NoListener,
-              ravlink_host::sendRequest(kListenerId + 1, request.data(), request.size(), kGuard)
-                      .outcome);
+    EXPECT_EQ(Outcome::NoListener, ravlink_host::sendRequest(kChannelListenerId + 1, request.data(),
+                                                             request.size(), kGuard)
+                                           .outcome);
     ASSERT_EQ(0, Ravlink_unregister_listener(mHandle));
     EXPECT_EQ(Outcome::NoListener,
-              ravlink_host::sendRequest(kListenerId, request.data(), request.size(), kGuard)
+              ravlink_host::sendRequest(kChannelListenerId, request.data(), request.size(), kGuard)
                       .outcome);
 }
 
 TEST_F(ChannelRoundTripTest, TimedOutRequestIsWithdrawnBeforeTheListenerSeesIt) {
     const Bytes late = requestFor(6);
-    EXPECT_EQ(Outcome::TimedOut,
-              ravlink_host::sendRequest(kListenerId, late.data(), late.size(), 20ms).outcome);
+    EXPECT_EQ(
+            Outcome::TimedOut,
+            ravlink_host::sendRequest(kChannelListenerId, late.data(), late.size(), 20ms).outcome);
 
-    const Ticket next = submitBytes(kListenerId, requestFor(7));
+    const Ticket next = submitBytes(kChannelListenerId, requestFor(7));
     EXPECT_EQ(requestFor(7), receiveOnce(mHandle).bytes);
     EXPECT_EQ(0, sendBytes(mHandle, answerTo(requestFor(7))));
     EXPECT_EQ(Outcome::Answered, ravlink_host::await(next, kGuard).outcome);
 }
 
 TEST_F(ChannelRoundTripTest, TimedOutRequestAlreadyReceivedMayStillBeAnswered) {
-    const Ticket ticket = submitBytes(kListenerId, requestFor(8));
+    const Ticket ticket = submitBytes(kChannelListenerId, requestFor(8));
     ASSERT_EQ(0, receiveOnce(mHandle).result);
     EXPECT_EQ(Outcome::TimedOut, ravlink_host::await(ticket, 1ms).outcome);
     EXPECT_EQ(0, sendBytes(mHandle, answerTo(requestFor(8))));
@@ -172,16 +173,16 @@ TEST_F(ChannelRoundTripTest, TimedOutRequestAlreadyReceivedMayStillBeAnswered) {
 }
 
 TEST_F(ChannelRoundTripTest, ReceivePendingSyncPointCountsReceives) {
-    EXPECT_FALSE(ravlink_host::waitForReceivePending(kListenerId, 1ms));
+    EXPECT_FALSE(ravlink_host::waitForReceivePending(kChannelListenerId, 1ms));
     startEchoListener();
-    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kGuard));
-    EXPECT_FALSE(ravlink_host::waitForReceivePending(kListenerId, 1ms, 2));
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(kChannelListenerId, kGuard));
+    EXPECT_FALSE(ravlink_host::waitForReceivePending(kChannelListenerId, 1ms, 2));
 
     const Bytes request = requestFor(3);
     ASSERT_EQ(Outcome::Answered,
-              ravlink_host::sendRequest(kListenerId, request.data(), request.size(), kGuard)
+              ravlink_host::sendRequest(kChannelListenerId, request.data(), request.size(), kGuard)
                       .outcome);
-    EXPECT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kGuard, 2));
+    EXPECT_TRUE(ravlink_host::waitForReceivePending(kChannelListenerId, kGuard, 2));
     EXPECT_TRUE(ravlink_host::waitForCalls(ravlink_host::Call::Send, 1, kGuard));
 }
 
@@ -203,7 +204,7 @@ TEST_P(ChannelUnregisterWakeTest, PendingReceiveFailsWhenItsHandleIsUnregistered
     if (c.setWake) ravlink_host::setUnregisterWake(-1, c.error);
     Received woken;
     ListenerThread listener([&] { woken = receiveOnce(mHandle); });
-    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kGuard));
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(kChannelListenerId, kGuard));
 
     ASSERT_EQ(0, Ravlink_unregister_listener(mHandle));
     listener.join();
@@ -222,14 +223,14 @@ INSTANTIATE_TEST_SUITE_P(Wakes, ChannelUnregisterWakeTest,
 
 TEST_F(ChannelRoundTripTest, ResetWakesPendingCallsAndRetiresLiveHandles) {
     Ravlink_listener_handle other = nullptr;
-    ASSERT_EQ(0, Ravlink_register_listener(&other, kListenerId + 1, kBufferSize, 0));
+    ASSERT_EQ(0, Ravlink_register_listener(&other, kChannelListenerId + 1, kBufferSize, 0));
     ravlink_host::scriptSendFailure(-9);
     ravlink_host::setUnregisterWake(-4, EINTR);
 
     Received woken;
     ListenerThread listener([&] { woken = receiveOnce(mHandle); });
-    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kGuard));
-    const Ticket queued = submitBytes(kListenerId + 1, requestFor(1));
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(kChannelListenerId, kGuard));
+    const Ticket queued = submitBytes(kChannelListenerId + 1, requestFor(1));
     ravlink_host::Reply reply;
     ListenerThread secureWorld([&] { reply = ravlink_host::await(queued, kGuard); });
 
@@ -239,8 +240,8 @@ TEST_F(ChannelRoundTripTest, ResetWakesPendingCallsAndRetiresLiveHandles) {
     EXPECT_EQ(-1, woken.result);
     EXPECT_EQ(ECANCELED, woken.error) << "reset wakes with the default, not the setting";
     EXPECT_EQ(Outcome::Unanswered, reply.outcome);
-    EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
-    EXPECT_FALSE(ravlink_host::isRegistered(kListenerId + 1));
+    EXPECT_FALSE(ravlink_host::isRegistered(kChannelListenerId));
+    EXPECT_FALSE(ravlink_host::isRegistered(kChannelListenerId + 1));
     EXPECT_TRUE(ravlink_host::registrations().empty());
     EXPECT_TRUE(ravlink_host::receives().empty()) << "the woken receive leaves no record";
 
@@ -249,12 +250,12 @@ TEST_F(ChannelRoundTripTest, ResetWakesPendingCallsAndRetiresLiveHandles) {
                 ::testing::ElementsAre(::testing::HasSubstr("dropped by a reset")));
 
     // Scripts are gone with the reset.
-    ASSERT_EQ(0, Ravlink_register_listener(&mHandle, kListenerId, kBufferSize, 0));
-    const Ticket ticket = submitBytes(kListenerId, requestFor(2));
+    ASSERT_EQ(0, Ravlink_register_listener(&mHandle, kChannelListenerId, kBufferSize, 0));
+    const Ticket ticket = submitBytes(kChannelListenerId, requestFor(2));
     ASSERT_EQ(0, receiveOnce(mHandle).result);
     EXPECT_EQ(0, sendBytes(mHandle, answerTo(requestFor(2))));
     EXPECT_EQ(Outcome::Answered, ravlink_host::await(ticket, kGuard).outcome);
 }
 
 }  // namespace
-}  // namespace ravlink_test
+}  // namespace morrowgate::testing

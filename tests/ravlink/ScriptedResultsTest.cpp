@@ -4,7 +4,7 @@
 
 #include "ChannelTestSupport.h"
 
-namespace ravlink_test {
+namespace morrowgate::testing {
 namespace {
 
 using ravlink_host::Outcome;
@@ -14,13 +14,13 @@ class ChannelRegistrationTest : public RavlinkTest {};
 
 TEST_F(ChannelRegistrationTest, FirstRegistrationSucceedsAndRecordsItsArguments) {
     Ravlink_listener_handle handle = nullptr;
-    EXPECT_EQ(0, Ravlink_register_listener(&handle, kListenerId, kBufferSize, 3));
+    EXPECT_EQ(0, Ravlink_register_listener(&handle, kChannelListenerId, kBufferSize, 3));
     EXPECT_NE(nullptr, handle);
-    EXPECT_TRUE(ravlink_host::isRegistered(kListenerId));
+    EXPECT_TRUE(ravlink_host::isRegistered(kChannelListenerId));
 
     const auto records = ravlink_host::registrations();
     ASSERT_EQ(1u, records.size());
-    EXPECT_EQ(kListenerId, records[0].listenerId);
+    EXPECT_EQ(kChannelListenerId, records[0].listenerId);
     EXPECT_EQ(kBufferSize, records[0].bufferSize);
     EXPECT_EQ(3u, records[0].flags);
     EXPECT_EQ(0, records[0].result);
@@ -29,14 +29,14 @@ TEST_F(ChannelRegistrationTest, FirstRegistrationSucceedsAndRecordsItsArguments)
 
 TEST_F(ChannelRegistrationTest, IdAlreadyRegisteredGivesMinusTwoUntilUnregistered) {
     Ravlink_listener_handle first = nullptr;
-    ASSERT_EQ(0, Ravlink_register_listener(&first, kListenerId, kBufferSize, 0));
+    ASSERT_EQ(0, Ravlink_register_listener(&first, kChannelListenerId, kBufferSize, 0));
 
     Ravlink_listener_handle second = nullptr;
-    EXPECT_EQ(-2, Ravlink_register_listener(&second, kListenerId, kBufferSize, 0));
+    EXPECT_EQ(-2, Ravlink_register_listener(&second, kChannelListenerId, kBufferSize, 0));
     EXPECT_EQ(nullptr, second);
 
     ASSERT_EQ(0, Ravlink_unregister_listener(first));
-    EXPECT_EQ(0, Ravlink_register_listener(&second, kListenerId, kBufferSize, 0));
+    EXPECT_EQ(0, Ravlink_register_listener(&second, kChannelListenerId, kBufferSize, 0));
     EXPECT_NE(nullptr, second);
     EXPECT_NE(first, second) << "a handle is never reused";
     EXPECT_EQ(0, Ravlink_unregister_listener(second));
@@ -44,18 +44,18 @@ TEST_F(ChannelRegistrationTest, IdAlreadyRegisteredGivesMinusTwoUntilUnregistere
 
 TEST_F(ChannelRegistrationTest, ScriptsAreConsumedInOrderAndSkippedByADuplicateId) {
     Ravlink_listener_handle taken = nullptr;
-    ASSERT_EQ(0, Ravlink_register_listener(&taken, kListenerId, kBufferSize, 0));
+    ASSERT_EQ(0, Ravlink_register_listener(&taken, kChannelListenerId, kBufferSize, 0));
     ravlink_host::scriptRegistration(-1);
     ravlink_host::scriptRegistration(9);
 
     Ravlink_listener_handle handle = nullptr;
-    EXPECT_EQ(-2, Ravlink_register_listener(&handle, kListenerId, kBufferSize, 0));
-    EXPECT_EQ(-1, Ravlink_register_listener(&handle, kListenerId + 1, kBufferSize, 0));
+    EXPECT_EQ(-2, Ravlink_register_listener(&handle, kChannelListenerId, kBufferSize, 0));
+    EXPECT_EQ(-1, Ravlink_register_listener(&handle, kChannelListenerId + 1, kBufferSize, 0));
     EXPECT_EQ(nullptr, handle);
-    EXPECT_EQ(9, Ravlink_register_listener(&handle, kListenerId + 1, kBufferSize, 0));
+    EXPECT_EQ(9, Ravlink_register_listener(&handle, kChannelListenerId + 1, kBufferSize, 0));
     ASSERT_NE(nullptr, handle);
     Ravlink_listener_handle third = nullptr;
-    EXPECT_EQ(0, Ravlink_register_listener(&third, kListenerId + 2, kBufferSize, 0));
+    EXPECT_EQ(0, Ravlink_register_listener(&third, kChannelListenerId + 2, kBufferSize, 0));
 
     EXPECT_EQ(0, Ravlink_unregister_listener(taken));
     EXPECT_EQ(0, Ravlink_unregister_listener(handle));
@@ -80,14 +80,14 @@ TEST_P(ChannelScriptedRegistrationTest, ReturnsTheValueWithAHandleOnlyOnSuccess)
     ravlink_host::scriptRegistration(c.scripted);
 
     Ravlink_listener_handle handle = nullptr;
-    EXPECT_EQ(c.scripted, Ravlink_register_listener(&handle, kListenerId, kBufferSize, 0));
+    EXPECT_EQ(c.scripted, Ravlink_register_listener(&handle, kChannelListenerId, kBufferSize, 0));
     EXPECT_EQ(c.registers, handle != nullptr);
-    EXPECT_EQ(c.registers, ravlink_host::isRegistered(kListenerId));
+    EXPECT_EQ(c.registers, ravlink_host::isRegistered(kChannelListenerId));
     ASSERT_EQ(1u, ravlink_host::registrations().size());
     EXPECT_EQ(c.scripted, ravlink_host::registrations()[0].result);
 
     const Bytes request = requestFor(1);
-    const ravlink_host::Ticket ticket = submitBytes(kListenerId, request);
+    const ravlink_host::Ticket ticket = submitBytes(kChannelListenerId, request);
     if (!c.registers) {
         EXPECT_EQ(Outcome::NoListener, ravlink_host::await(ticket, kGuard).outcome);
         return;
@@ -135,7 +135,7 @@ TEST_P(ChannelScriptedReceiveTest, FailsAtOnceAndLeavesQueuedRequestsForTheNextR
 
     // Something queued: the failure does not consume it.
     const Bytes request = requestFor(2);
-    const ravlink_host::Ticket ticket = submitBytes(kListenerId, request);
+    const ravlink_host::Ticket ticket = submitBytes(kChannelListenerId, request);
     ravlink_host::scriptReceiveFailure(c.result, c.error);
     failed = receiveOnce(mHandle);
     EXPECT_EQ(c.result, failed.result);
@@ -165,7 +165,7 @@ class ChannelScriptedFailureTest : public RegisteredListenerTest {};
 
 TEST_F(ChannelScriptedFailureTest, ScriptedSendFailureDeliversNothingAndKeepsTheRequestToAnswer) {
     const Bytes request = requestFor(3);
-    const ravlink_host::Ticket ticket = submitBytes(kListenerId, request);
+    const ravlink_host::Ticket ticket = submitBytes(kChannelListenerId, request);
     ASSERT_EQ(0, receiveOnce(mHandle).result);
 
     ravlink_host::scriptSendFailure(-5);
@@ -189,22 +189,22 @@ TEST_F(ChannelScriptedFailureTest, ScriptedSendFailureDeliversNothingAndKeepsThe
 TEST_F(ChannelScriptedFailureTest, ScriptedUnregistrationFailureKeepsTheListenerServing) {
     ravlink_host::scriptUnregistrationFailure(-3);
     EXPECT_EQ(-3, Ravlink_unregister_listener(mHandle));
-    EXPECT_TRUE(ravlink_host::isRegistered(kListenerId));
+    EXPECT_TRUE(ravlink_host::isRegistered(kChannelListenerId));
 
     const Bytes request = requestFor(4);
-    const ravlink_host::Ticket ticket = submitBytes(kListenerId, request);
+    const ravlink_host::Ticket ticket = submitBytes(kChannelListenerId, request);
     EXPECT_EQ(request, receiveOnce(mHandle).bytes);
     EXPECT_EQ(0, sendBytes(mHandle, answerTo(request)));
     EXPECT_EQ(Outcome::Answered, ravlink_host::await(ticket, kGuard).outcome);
 
     EXPECT_EQ(0, Ravlink_unregister_listener(mHandle));
-    EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
+    EXPECT_FALSE(ravlink_host::isRegistered(kChannelListenerId));
     const auto records = ravlink_host::unregistrations();
     ASSERT_EQ(2u, records.size());
     EXPECT_EQ(-3, records[0].result);
     EXPECT_EQ(0, records[1].result);
-    EXPECT_EQ(kListenerId, records[1].listenerId);
+    EXPECT_EQ(kChannelListenerId, records[1].listenerId);
 }
 
 }  // namespace
-}  // namespace ravlink_test
+}  // namespace morrowgate::testing

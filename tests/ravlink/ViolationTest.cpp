@@ -4,7 +4,7 @@
 
 #include "ChannelTestSupport.h"
 
-namespace ravlink_test {
+namespace morrowgate::testing {
 namespace {
 
 using ravlink_host::Outcome;
@@ -25,7 +25,7 @@ CallResult capture(F call) {
 template <typename F>
 CallResult duringPendingReceive(Ravlink_listener_handle handle, F bad) {
     ListenerThread listener([handle] { receiveOnce(handle); });
-    EXPECT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kGuard));
+    EXPECT_TRUE(ravlink_host::waitForReceivePending(kChannelListenerId, kGuard));
     const CallResult result = capture(bad);
     EXPECT_EQ(0, Ravlink_unregister_listener(handle));
     return result;
@@ -33,7 +33,7 @@ CallResult duringPendingReceive(Ravlink_listener_handle handle, F bad) {
 
 // Leaves a received request waiting for its response.
 void receiveARequest(Ravlink_listener_handle handle) {
-    submitBytes(kListenerId, requestFor(1));
+    submitBytes(kChannelListenerId, requestFor(1));
     ASSERT_EQ(0, receiveOnce(handle).result);
 }
 
@@ -96,8 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   EXPECT_EQ(0, Ravlink_unregister_listener(live));
                                   for (int i = 0; i < 300; ++i) {
                                       Ravlink_listener_handle later = nullptr;
-                                      EXPECT_EQ(0, Ravlink_register_listener(
-                                                           &later, kListenerId, kBufferSize, 0));
+                                      EXPECT_EQ(0, Ravlink_register_listener(&later,
+                                                                             kChannelListenerId,
+                                                                             kBufferSize, 0));
                                       EXPECT_EQ(0, Ravlink_unregister_listener(later));
                                   }
                                   return capture([live] {
@@ -177,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                 ViolationCase{"RegistrationWithNullHandlePointer",
                               [](Ravlink_listener_handle) {
                                   return capture([] {
-                                      return Ravlink_register_listener(nullptr, kListenerId + 1,
-                                                                       kBufferSize, 0);
+                                      return Ravlink_register_listener(
+                                              nullptr, kChannelListenerId + 1, kBufferSize, 0);
                                   });
                               },
                               EINVAL, "null handle pointer"}),
@@ -188,7 +189,7 @@ class ChannelViolatingCallTest : public RegisteredListenerTest {};
 
 TEST_F(ChannelViolatingCallTest, LeavesRequestAndScriptsForTheNextValidCall) {
     const Bytes request = requestFor(2);
-    const ravlink_host::Ticket ticket = submitBytes(kListenerId, request);
+    const ravlink_host::Ticket ticket = submitBytes(kChannelListenerId, request);
     ASSERT_EQ(0, receiveOnce(mHandle).result);
     ravlink_host::scriptSendFailure(-6);
 
@@ -201,11 +202,11 @@ TEST_F(ChannelViolatingCallTest, LeavesRequestAndScriptsForTheNextValidCall) {
 }
 
 TEST_F(ChannelViolatingCallTest, RegistrationWithNullHandlePointerRegistersNothing) {
-    EXPECT_EQ(-1, Ravlink_register_listener(nullptr, kListenerId + 1, kBufferSize, 0));
+    EXPECT_EQ(-1, Ravlink_register_listener(nullptr, kChannelListenerId + 1, kBufferSize, 0));
     EXPECT_EQ(1u, ravlink_host::takeViolations().size());
-    EXPECT_FALSE(ravlink_host::isRegistered(kListenerId + 1));
+    EXPECT_FALSE(ravlink_host::isRegistered(kChannelListenerId + 1));
     EXPECT_EQ(1u, ravlink_host::registrations().size());
 }
 
 }  // namespace
-}  // namespace ravlink_test
+}  // namespace morrowgate::testing

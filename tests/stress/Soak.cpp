@@ -23,9 +23,8 @@
 #include "Traffic.h"
 #include "UIDLookupListener.h"
 
+namespace morrowgate::testing {
 namespace {
-
-using namespace morrowgate;
 
 constexpr uint32_t kListenerId = 0x4D47;
 constexpr std::chrono::milliseconds kGuard{10000};
@@ -138,11 +137,9 @@ void sendBatch(unsigned long count, unsigned long batch, Tally& tally) {
     for (std::thread& thread : threads) thread.join();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runSoak(int argc, char** argv) {
     const Options options = parse(argc, argv);
-    morrowgate::testing::dropLogLines(morrowgate::testing::DebugLines::Formatted);
+    dropLogLines(DebugLines::Formatted);
 
     android::sp<sample::SampleAppInfoService> service =
             new sample::SampleAppInfoService(traffic::appTable());
@@ -210,4 +207,11 @@ int main(int argc, char** argv) {
     }
     printf("%s\n", failed ? "soak: FAILED" : "soak: passed");
     return failed ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace morrowgate::testing
+
+int main(int argc, char** argv) {
+    return morrowgate::testing::runSoak(argc, argv);
 }

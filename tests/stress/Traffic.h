@@ -17,7 +17,7 @@
 #include "AppInfoTable.h"
 #include "RavlinkHostControl.h"
 
-namespace morrowgate::traffic {
+namespace morrowgate::testing::traffic {
 
 using Bytes = std::array<uint8_t, 20>;
 
@@ -118,4 +118,4 @@ inline ravlink_host::Reply send(uint32_t listenerId, const Request& request,
                                      request.length, timeout);
 }
 
-}  // namespace morrowgate::traffic
+}  // namespace morrowgate::testing::traffic

@@ -18,19 +18,6 @@ int hexDigitValue(char c) {
     return -1;
 }
 
-std::string toHex(const void* data, size_t size, HexLayout layout) {
-    static const char kDigits[] = "0123456789abcdef";
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    std::string text;
-    text.reserve(size * 2 + (layout == HexLayout::Words ? size / 4 : 0));
-    for (size_t i = 0; i < size; ++i) {
-        if (layout == HexLayout::Words && i > 0 && i % 4 == 0) text += ' ';
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0xf];
-    }
-    return text;
-}
-
 Bytes fromHex(std::string_view text) {
     Bytes bytes;
     int high = -1;

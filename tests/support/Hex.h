@@ -20,10 +20,30 @@ enum class HexLayout {
     Plain,
 };
 
-// Lowercase digits, two a byte, in memory order.
-std::string toHex(const void* data, size_t size, HexLayout layout = HexLayout::Words);
+// Lowercase digits, two a byte, in memory order. Inline, so that a suite built without this
+// kit's Hex.cpp (the device's UUID test) prints with it too.
+inline std::string toHex(const void* data, size_t size, HexLayout layout = HexLayout::Words) {
+    static const char kDigits[] = "0123456789abcdef";
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    std::string text;
+    text.reserve(size * 2 + (layout == HexLayout::Words ? size / 4 : 0));
+    for (size_t i = 0; i < size; ++i) {
+        if (layout == HexLayout::Words && i > 0 && i % 4 == 0) text += ' ';
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0xf];
+    }
+    return text;
+}
 inline std::string toHex(const Bytes& bytes, HexLayout layout = HexLayout::Words) {
     return toHex(bytes.data(), bytes.size(), layout);
+}
+
+// |count| bytes counting up from |first|, wrapping past 0xff: data whose bytes need only differ,
+// such as a certificate digest.
+inline Bytes ascendingBytes(uint8_t first, size_t count) {
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(first + i);
+    return bytes;
 }
 
 // The value of one hex digit, either case; -1 for any other character.

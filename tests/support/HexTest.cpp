@@ -1,7 +1,7 @@
 // The hex text that golden expectations are written in: a fault here would let a wrong
 // expectation pass, so it is checked against bytes written out by hand.
 
-#include "Hex.h"
+#include "TestKit.h"
 
 #include <gtest/gtest.h>
 

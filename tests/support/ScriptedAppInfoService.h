@@ -23,7 +23,7 @@
 #include <utils/String16.h>
 #include <utils/StrongPointer.h>
 
-#include "IGetClientAppInfo.h"
+#include "morrowgate/IGetClientAppInfo.h"
 
 namespace morrowgate::testing {
 

@@ -1,7 +1,7 @@
 // The scripted service itself: its answers, its record of calls, and its holds. A fault here
 // would make the tests that lean on it pass or hang for reasons of its own.
 
-#include "ScriptedAppInfoService.h"
+#include "TestKit.h"
 
 #include <gtest/gtest.h>
 

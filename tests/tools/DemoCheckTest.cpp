@@ -8,10 +8,24 @@
 #include "DemoCheck.h"
 #include "DemoPlan.h"
 #include "DemoReport.h"
-#include "ListenerRecords.h"
+#include "Hex.h"
+#include "morrowgate/ListenerRecords.h"
 
-namespace morrowgate::demo {
+namespace morrowgate::testing {
 namespace {
+
+using demo::checkReply;
+using demo::defaultRequests;
+using demo::DemoRequest;
+using demo::DemoRow;
+using demo::Expectation;
+using demo::expectationFor;
+using demo::formatSummary;
+using demo::formatTable;
+using demo::Kind;
+using demo::kUnknownCommand;
+using demo::responseBytes;
+using demo::Verdict;
 
 using ravlink_host::Outcome;
 using ravlink_host::Reply;
@@ -21,22 +35,17 @@ sample::AppInfoEntry entry(const std::vector<android::String16>& names,
     return {names, std::move(certificate)};
 }
 
-std::vector<uint8_t> counting(size_t size) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i);
-    return bytes;
-}
-
 const char16_t kEmbeddedZero[] = u"ab\0cd";
 
 sample::AppInfoTable sampleTable() {
     sample::AppInfoTable table;
-    table[10000] = entry({android::String16("com.example.app")}, counting(20));
-    table[10001] = entry({android::String16("a.b"), android::String16("c.d")}, counting(20));
-    table[10002] = entry({android::String16("com.example.short")}, counting(19));
-    table[10003] = entry({}, counting(20));
-    table[10004] = entry({android::String16(kEmbeddedZero, 5)}, counting(20));
-    table[10005] = entry({android::String16(std::string(256, 'x').c_str())}, counting(20));
+    table[10000] = entry({android::String16("com.example.app")}, ascendingBytes(0, 20));
+    table[10001] =
+            entry({android::String16("a.b"), android::String16("c.d")}, ascendingBytes(0, 20));
+    table[10002] = entry({android::String16("com.example.short")}, ascendingBytes(0, 19));
+    table[10003] = entry({}, ascendingBytes(0, 20));
+    table[10004] = entry({android::String16(kEmbeddedZero, 5)}, ascendingBytes(0, 20));
+    table[10005] = entry({android::String16(std::string(256, 'x').c_str())}, ascendingBytes(0, 20));
     return table;
 }
 
@@ -137,9 +146,9 @@ TEST(DemoPlan, ExpectationsFollowTheListenersRules) {
 
 TEST(DemoPlan, DefaultSequenceCoversEveryKindOfRequest) {
     sample::AppInfoTable table;
-    table[10000] = entry({android::String16("a")}, counting(20));
-    table[10001] = entry({android::String16("b")}, counting(20));
-    table[10003] = entry({android::String16("c")}, counting(20));
+    table[10000] = entry({android::String16("a")}, ascendingBytes(0, 20));
+    table[10001] = entry({android::String16("b")}, ascendingBytes(0, 20));
+    table[10003] = entry({android::String16("c")}, ascendingBytes(0, 20));
     const std::vector<DemoRequest> requests = defaultRequests(table);
     std::vector<std::pair<uint32_t, uint32_t>> seen;
     for (const DemoRequest& r : requests) seen.emplace_back(r.cmdId, r.uid);
@@ -241,4 +250,4 @@ TEST(DemoReport, UnexpectedRowsAreFlaggedAndCounted) {
 }
 
 }  // namespace
-}  // namespace morrowgate::demo
+}  // namespace morrowgate::testing

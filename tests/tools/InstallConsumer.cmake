@@ -1,6 +1,8 @@
 # Installs the library in both layouts, checks what landed where, and builds and runs a tiny
-# consumer through the CMake package and through pkg-config; then installs the library and tool
-# components alone and checks that morrowgate-uuid runs without either host stand-in.
+# consumer through the CMake package and through pkg-config, with a client-app-info service on the
+# installed IGetClientAppInfo.h that answers one request through the binder; then installs the
+# library and tool components alone and checks that morrowgate-uuid runs without either host
+# stand-in.
 #
 # The build under test gives one layout (its MORROWGATE_INSTALL_HOST_STANDINS); the other comes
 # from a second, small build of the same sources with the option turned over:
@@ -81,6 +83,10 @@ function(check_full_install build standins prefix)
             ${LIBDIR}/libMorrowgate_listener.so
             ${LIBDIR}/libMorrowgate_listener.so.1
             ${INCLUDEDIR}/UIDLookupListener.h
+            ${INCLUDEDIR}/morrowgate/TeeClientRecords.h
+            ${INCLUDEDIR}/morrowgate/UidNamespace.h
+            ${INCLUDEDIR}/morrowgate/ClientAppInfoService.h
+            ${INCLUDEDIR}/morrowgate/IGetClientAppInfo.h
             ${BINDIR}/morrowgate-uuid
             ${BINDIR}/morrowgate-uuid.py
             ${LIBDIR}/pkgconfig/morrowgate_listener.pc
@@ -130,16 +136,18 @@ function(check_full_install build standins prefix)
     # Without stand-ins in the tree, the build's own play the device's libraries: the linker is
     # shown them, and so is the loader.
     set(device_dirs "")
+    set(device_binder_dir "")
     set(linker_flags "${LINKER_FLAGS}")
     if(NOT standins)
         set(device_dirs "${build}/host/ravlink" "${build}/host/binder")
+        set(device_binder_dir "${build}/host/binder")
         foreach(dir IN LISTS device_dirs)
             string(APPEND linker_flags " -Wl,-rpath-link,${dir}")
         endforeach()
     endif()
     set(options -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX}"
         "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${linker_flags}"
-        "-DCMAKE_PREFIX_PATH=${prefix}")
+        "-DCMAKE_PREFIX_PATH=${prefix}" "-DDEVICE_BINDER_DIR=${device_binder_dir}")
     if(TOOLCHAIN_FILE)
         list(APPEND options "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
     endif()
@@ -155,6 +163,13 @@ function(check_full_install build standins prefix)
                 "${kind} consumer printed '${run_output}', the tool '${tool_output}'")
         endif()
         message(STATUS "standins ${standins}, ${kind} consumer: ${run_output}")
+        launch("${device_dirs}" "${consumer}/service")
+        message(STATUS "standins ${standins}, ${kind} service: ${run_output}")
+        set(expected "uid 10000: ok 1, com.example.consumer, digest ")
+        string(APPEND expected "000102030405060708090a0b0c0d0e0f10111213\n")
+        if(NOT run_output STREQUAL expected)
+            message(FATAL_ERROR "${kind} service printed '${run_output}', not '${expected}'")
+        endif()
     endforeach()
 endfunction()
 

@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "IdentityName.h"
-#include "ListenerRecords.h"
 #include "RavlinkHostControl.h"
 #include "RavlinkTestFixture.h"
 #include "SampleAppInfoService.h"
 #include "ServiceRegistration.h"
-#include "ChildProcess.h"
 #include "UIDLookupListener.h"
+#include "morrowgate/ListenerRecords.h"
 
 namespace morrowgate::testing {
 namespace {

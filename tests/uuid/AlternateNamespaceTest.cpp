@@ -1,5 +1,5 @@
 // Building with another namespace setting changes the derived UUIDs. UidNamespace.cpp is
-// compiled here twice more under other symbol names: once with another setting, once with none.
+// compiled here once more, with another setting, under another symbol name.
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,9 @@
 #include "UuidTestSupport.h"
 
 extern const TEEC_UUID AlternateUidNamespace;  // MORROWGATE_TEST_ALTERNATE_NAMESPACE
-extern const TEEC_UUID FallbackUidNamespace;   // MORROWGATE_UID_NAMESPACE not defined
 
+namespace morrowgate::testing {
 namespace {
-
-using uuidtest::hexOf;
 
 TEST(NamespaceSettingTest, AnotherSettingGivesItsRecordInEitherCase) {
     // The setting is given in mixed case: 0123abcd-4567-89ef-FEDC-ba9876543210.
@@ -19,10 +17,6 @@ TEST(NamespaceSettingTest, AnotherSettingGivesItsRecordInEitherCase) {
             0x0123ABCD, 0x4567, 0x89EF, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}};
     EXPECT_STREQ("0123abcd-4567-89ef-FEDC-ba9876543210", MORROWGATE_TEST_ALTERNATE_NAMESPACE);
     EXPECT_EQ(hexOf(expected), hexOf(AlternateUidNamespace));
-}
-
-TEST(NamespaceSettingTest, NoSettingGivesTheDefaultNamespace) {
-    EXPECT_EQ(hexOf(uuidtest::kDefaultNamespace), hexOf(FallbackUidNamespace));
 }
 
 // Made like the default-namespace table in UuidUtilsTest.cpp, with
@@ -42,9 +36,9 @@ TEST(NamespaceSettingTest, DerivedUuidsFollowTheNamespaceSetting) {
              "C71E1E5B-89D3-9F5B-8B96-1B32961C12E0"},
             {"1000", "1000", "522DCF35-B992-CD54-9770-334B00E00F3F",
              "3EF7FC74-512C-E856-981E-357240591762"},
-            {"55-byte application name", uuidtest::applicationName55(),
+            {"55-byte application name", applicationName55(),
              "915A82B4-3255-C05D-92F1-42CACD61B51F", "CC6EC6B2-C0A5-6D55-9BB0-F3633B99AFD5"},
-            {"295-byte application name", uuidtest::applicationName295(),
+            {"295-byte application name", applicationName295(),
              "0F387EED-450C-7A5C-85C4-833E1DB8E003", "91256DBC-EF11-FE5A-82F3-A2C322EBD570"},
             {"empty name", "", "BB76FAD4-C435-B15D-9A26-07F22D0CF708",
              "2BB6C689-3DD8-9750-9F69-713EC0EDE3DD"},
@@ -52,7 +46,7 @@ TEST(NamespaceSettingTest, DerivedUuidsFollowTheNamespaceSetting) {
     UIDLookupListener::Impl impl;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        for (const TEEC_UUID* nameSpace : {&AlternateUidNamespace, &FallbackUidNamespace}) {
+        for (const TEEC_UUID* nameSpace : {&AlternateUidNamespace, &kDefaultNamespace}) {
             TEEC_UUID uuid;
             ASSERT_EQ(TEEC_SUCCESS,
                       impl.generate_uuid(&uuid, nameSpace, c.name.data(), c.name.size()));
@@ -65,3 +59,4 @@ TEST(NamespaceSettingTest, DerivedUuidsFollowTheNamespaceSetting) {
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

@@ -9,10 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "Identity.h"
+#include "Hex.h"
+#include "morrowgate/Identity.h"
 
-namespace morrowgate::identity {
+namespace morrowgate::testing {
 namespace {
+
+using identity::buildApplicationName;
+using identity::kApplicationNameSize;
+using identity::kLastSystemUid;
+using identity::kSystemNameSize;
+using identity::NameFault;
+using identity::NameResult;
+using identity::PackageString;
+using identity::UidKind;
+using identity::uidKind;
+using identity::writeSystemName;
 
 TEST(Identity, UidRangesMeetAtTheirEdges) {
     const struct {
@@ -56,12 +68,6 @@ struct NameCase {
     std::string expected;  // the name, when accepted
 };
 
-std::vector<uint8_t> ascending(uint8_t first, size_t size) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return bytes;
-}
-
 constexpr char kAscendingHex[] = "000102030405060708090a0b0c0d0e0f10111213";
 
 std::vector<NameCase> nameCases() {
@@ -69,13 +75,13 @@ std::vector<NameCase> nameCases() {
     return {
             {"one package",
              {"com.example.app"},
-             ascending(0, 20),
+             ascendingBytes(0, 20),
              NameFault::None,
              55,
              std::string("com.example.app") + kAscendingHex},
             {"names of 10 and 12 bytes joined with no separator",
              {"aaaaaaaaaa", "bbbbbbbbbbbb"},
-             ascending(0, 20),
+             ascendingBytes(0, 20),
              NameFault::None,
              62,
              std::string("aaaaaaaaaabbbbbbbbbbbb") + kAscendingHex},
@@ -87,47 +93,47 @@ std::vector<NameCase> nameCases() {
              "xabababababababababababababababababababab"},
             {"a name ends at its first zero byte",
              {std::string("ab\0cd", 5), "ef"},
-             ascending(0, 20),
+             ascendingBytes(0, 20),
              NameFault::None,
              44,
              std::string("abef") + kAscendingHex},
             {"255-byte package string",
              {p255},
-             ascending(0, 20),
+             ascendingBytes(0, 20),
              NameFault::None,
              295,
              p255 + kAscendingHex},
             {"256 bytes in two names",
              {p255, "z"},
-             ascending(0, 20),
+             ascendingBytes(0, 20),
              NameFault::PackageStringLength,
              256,
              ""},
-            {"far too long, true length", std::vector<std::string>(40, p255), ascending(0, 20),
+            {"far too long, true length", std::vector<std::string>(40, p255), ascendingBytes(0, 20),
              NameFault::PackageStringLength, 40 * 255, ""},
-            {"no names", {}, ascending(0, 20), NameFault::PackageStringLength, 0, ""},
+            {"no names", {}, ascendingBytes(0, 20), NameFault::PackageStringLength, 0, ""},
             {"only empty names",
              {"", std::string("\0x", 2)},
-             ascending(0, 20),
+             ascendingBytes(0, 20),
              NameFault::PackageStringLength,
              0,
              ""},
             {"certificate of 0 bytes", {"com.example.app"}, {}, NameFault::CertificateSize, 0, ""},
             {"certificate of 19 bytes",
              {"com.example.app"},
-             ascending(0, 19),
+             ascendingBytes(0, 19),
              NameFault::CertificateSize,
              19,
              ""},
             {"certificate of 21 bytes",
              {"com.example.app"},
-             ascending(0, 21),
+             ascendingBytes(0, 21),
              NameFault::CertificateSize,
              21,
              ""},
             {"the certificate is judged before the names",
              {},
-             ascending(0, 32),
+             ascendingBytes(0, 32),
              NameFault::CertificateSize,
              32,
              ""},
@@ -158,4 +164,4 @@ TEST(Identity, ApplicationNamesArePackagesThenLowercaseDigestOrTheFirstFault) {
 }
 
 }  // namespace
-}  // namespace morrowgate::identity
+}  // namespace morrowgate::testing

@@ -7,6 +7,7 @@
 #include "UIDLookupListener.h"
 #include "UuidTestSupport.h"
 
+namespace morrowgate::testing {
 namespace {
 
 TEST(UidNamespaceTest, LibraryNamespaceIsTheRecordOfTheConfiguredText) {
@@ -20,7 +21,8 @@ TEST(UidNamespaceTest, LibraryNamespaceIsTheRecordOfTheConfiguredText) {
                          &node[0], &node[1], &node[2], &node[3], &node[4], &node[5], &node[6],
                          &node[7]))
             << configured;
-    EXPECT_EQ(uuidtest::hexOf(expected), uuidtest::hexOf(UID_NAMESPACE)) << configured;
+    EXPECT_EQ(hexOf(expected), hexOf(UID_NAMESPACE)) << configured;
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

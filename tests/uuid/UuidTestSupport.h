@@ -8,9 +8,10 @@
 
 #include <string>
 
+#include "Hex.h"
 #include "UIDLookupListener.h"
 
-namespace uuidtest {
+namespace morrowgate::testing {
 
 // BF90145D-353A-47E1-A7DF-04616F94D779, the namespace the secure world ships with.
 constexpr TEEC_UUID kDefaultNamespace = {
@@ -36,20 +37,9 @@ inline std::string applicationName295() {
     return name + kCertificateHex;
 }
 
-// The in-memory bytes of a record (or any object) as lowercase hex, for readable comparisons.
-inline std::string hexOf(const void* data, size_t size) {
-    std::string hex;
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        char pair[3];
-        snprintf(pair, sizeof(pair), "%02x", bytes[i]);
-        hex += pair;
-    }
-    return hex;
-}
-
+// The in-memory bytes of a record as lowercase hex, for readable comparisons.
 inline std::string hexOf(const TEEC_UUID& uuid) {
-    return hexOf(&uuid, sizeof(uuid));
+    return toHex(&uuid, sizeof(uuid), HexLayout::Plain);
 }
 
 // A record filled with a byte that no expectation uses, to show what a call left untouched.
@@ -59,4 +49,4 @@ inline TEEC_UUID sentinelRecord() {
     return uuid;
 }
 
-}  // namespace uuidtest
+}  // namespace morrowgate::testing

@@ -15,10 +15,7 @@
 #include "UIDLookupListener.h"
 #include "UuidTestSupport.h"
 
-using uuidtest::hexOf;
-using uuidtest::kDefaultNamespace;
-using uuidtest::sentinelRecord;
-
+namespace morrowgate::testing {
 namespace {
 
 constexpr TEEC_Result kBadParameters = TEEC_ERROR_BAD_PARAMETERS;
@@ -63,14 +60,17 @@ std::vector<DerivationCase> defaultNamespaceCases() {
              "C71E1E5B-89D3-9F5B-8B96-1B32961C12E0"},
             {"b\"1000\"", "1000", "74fcf73e2c5156e8981e357240591762",
              "3EF7FC74-512C-E856-981E-357240591762"},
-            {"b\"com.example.app\"+CERT (55 bytes)", uuidtest::applicationName55(),
+            {"b\"com.example.app\"+CERT (55 bytes)", applicationName55(),
              "b2c66ecca5c0556d9bb0f3633b99afd5", "CC6EC6B2-C0A5-6D55-9BB0-F3633B99AFD5"},
             {"b\"\".join(b\"com.example.a%02d\" % i for i in range(17))+CERT (295 bytes)",
-             uuidtest::applicationName295(), "bc6d259111ef5afe82f3a2c322ebd570",
+             applicationName295(), "bc6d259111ef5afe82f3a2c322ebd570",
              "91256DBC-EF11-FE5A-82F3-A2C322EBD570"},
             {"b\"\" (namespace alone)", "", "89c6b62bd83d50979f69713ec0ede3dd",
              "2BB6C689-3DD8-9750-9F69-713EC0EDE3DD"},
-            {"b\"10\\x0000\" (embedded zero byte)", std::string("10\0" "00", 5),
+            {"b\"10\\x0000\" (embedded zero byte)",
+             std::string("10\0"
+                         "00",
+                         5),
              "5af5aa73c2b85b8e9cd54ffd1d790b7e", "73AAF55A-B8C2-8E5B-9CD5-4FFD1D790B7E"},
     };
 }
@@ -111,7 +111,7 @@ TEST_F(UuidUtilsTest, DerivedRecordsAlwaysCarryVersion5AndVariantBits100) {
 }
 
 TEST_F(UuidUtilsTest, EveryNamespaceOrNameByteChangesTheRecordAndNothingElseDoes) {
-    const std::string name = uuidtest::applicationName55();
+    const std::string name = applicationName55();
     const TEEC_UUID reference = derive(kDefaultNamespace, name);
     EXPECT_EQ(hexOf(reference), hexOf(derive(kDefaultNamespace, name)));
 
@@ -325,7 +325,7 @@ TEST_F(UuidUtilsTest, HexToBinConvertsWholeTextsAndKeepsTheWrittenPrefixOnFailur
         unsigned char out[8];
         memset(out, 0xA5, sizeof(out));
         EXPECT_EQ(c.result, mImpl.hex_to_bin(text.get(), c.text.size(), out, c.outLength));
-        EXPECT_EQ(c.outAfter, hexOf(out, sizeof(out)));
+        EXPECT_EQ(c.outAfter, toHex(out, sizeof(out), HexLayout::Plain));
     }
 }
 
@@ -333,12 +333,12 @@ TEST_F(UuidUtilsTest, HexToBinWithNullPointersFailsAndWritesNothing) {
     unsigned char out[2] = {0xA5, 0xA5};
     EXPECT_EQ(0u, mImpl.hex_to_bin(nullptr, 4, out, 2));
     EXPECT_EQ(0u, mImpl.hex_to_bin(nullptr, 0, out, 2));
-    EXPECT_EQ("a5a5", hexOf(out, sizeof(out)));
+    EXPECT_EQ("a5a5", toHex(out, sizeof(out), HexLayout::Plain));
     EXPECT_EQ(0u, mImpl.hex_to_bin("0a1b", 4, nullptr, 2));
     EXPECT_EQ(0u, mImpl.hex_to_bin(nullptr, 0, nullptr, 0));
     // A huge text length is refused before anything is read.
     EXPECT_EQ(0u, mImpl.hex_to_bin("0a", ULONG_MAX, out, 2));
-    EXPECT_EQ("a5a5", hexOf(out, sizeof(out)));
+    EXPECT_EQ("a5a5", toHex(out, sizeof(out), HexLayout::Plain));
 }
 
 TEST_F(UuidUtilsTest, ParsingThePrintedTextGivesBackTheRecordByteForByte) {
@@ -386,7 +386,7 @@ TEST_F(UuidUtilsTest, ConcurrentCallsOnOneObjectGiveTheSingleThreadedResults) {
                     mImpl.hex_to_bin(c.recordHex + 16, 16, node, sizeof(node));
                     if (round == 0) {
                         results[t].push_back(std::string(text) + " " + hexOf(parsed) + " " +
-                                             hexOf(node, sizeof(node)));
+                                             toHex(node, sizeof(node), HexLayout::Plain));
                     }
                 }
             }
@@ -405,7 +405,7 @@ TEST_F(UuidUtilsTest, ConcurrentCallsOnOneObjectGiveTheSingleThreadedResults) {
 }
 
 TEST_F(UuidUtilsTest, NoOperationLogsOnSuccessOrFailure) {
-    morrowgate::testing::LogCapture capture;
+    LogCapture capture;
     TEEC_UUID uuid = sentinelRecord();
     char text[37];
     unsigned char out[4];
@@ -422,3 +422,4 @@ TEST_F(UuidUtilsTest, NoOperationLogsOnSuccessOrFailure) {
 }
 
 }  // namespace
+}  // namespace morrowgate::testing

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "UuidUtils.h"
+#include "morrowgate/UuidUtils.h"
 
 namespace morrowgate::tools {
 

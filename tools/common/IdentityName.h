@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Identity.h"
-#include "UIDLookupListener.h"
+#include "morrowgate/Identity.h"
+#include "morrowgate/TeeClientRecords.h"
 
 namespace morrowgate::tools {
 

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "IdentityName.h"
-#include "UIDLookupListener.h"
+#include "morrowgate/UidNamespace.h"
 
 namespace morrowgate::tools {
 namespace {

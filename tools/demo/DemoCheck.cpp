@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "IdentityName.h"
-#include "ListenerRecords.h"
+#include "morrowgate/ListenerRecords.h"
 
 namespace morrowgate::demo {
 

@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "CommandLine.h"
+#include "morrowgate/CommandLine.h"
 
 namespace morrowgate::demo {
 
@@ -40,7 +40,7 @@ namespace {
 enum Option { kVerbose, kUid, kTable, kHelp, kVersion };
 
 // clang-format off
-const std::vector<tools::OptionEntry> kOptions = {
+const std::vector<OptionEntry> kOptions = {
         {"verbose", 'v', false, kVerbose},
         {"uid", 0, true, kUid},
         {"table", 0, true, kTable},
@@ -105,11 +105,11 @@ bool parseUidList(const std::string& list, const std::vector<std::string>& opera
 }  // namespace
 
 bool parseDemoOptions(int argc, const char* const* argv, DemoOptions* options, std::string* error) {
-    tools::CommandLine line;
-    if (!tools::parseCommandLine(argc, argv, kOptions, &line, error)) return false;
+    CommandLine line;
+    if (!parseCommandLine(argc, argv, kOptions, &line, error)) return false;
     DemoOptions parsed;
     // --help and --version answer whatever else is given, as long as it parses.
-    for (const tools::ParsedOption& option : line.options) {
+    for (const ParsedOption& option : line.options) {
         parsed.help = parsed.help || option.id == kHelp;
         parsed.version = parsed.version || option.id == kVersion;
     }
@@ -118,7 +118,7 @@ bool parseDemoOptions(int argc, const char* const* argv, DemoOptions* options, s
         return true;
     }
     std::string lastUidList;
-    for (const tools::ParsedOption& option : line.options) {
+    for (const ParsedOption& option : line.options) {
         switch (option.id) {
             case kHelp:
             case kVersion:
@@ -145,7 +145,7 @@ bool parseDemoOptions(int argc, const char* const* argv, DemoOptions* options, s
     }
     if (!line.operands.empty()) {
         const std::string& stray = line.operands.front();
-        *error = tools::unexpectedArgument(stray);
+        *error = unexpectedArgument(stray);
         if (!lastUidList.empty() && stray.size() > 1 && stray[0] == ',' && isUidList(stray)) {
             *error += ": the blank before the comma ends the --uid list; write --uid " +
                       lastUidList + stray;

@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "IdentityName.h"
-#include "ListenerRecords.h"
-#include "Utf16PackageNames.h"
+#include "morrowgate/ListenerRecords.h"
+#include "morrowgate/Utf16PackageNames.h"
 
 namespace morrowgate::demo {
 

@@ -11,8 +11,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include "ReadInput.h"
 #include "Wording.h"
+#include "morrowgate/ReadInput.h"
 
 namespace morrowgate::tools {
 namespace {

@@ -1,6 +1,6 @@
 #include "DigestText.h"
 
-#include "UuidUtils.h"
+#include "morrowgate/UuidUtils.h"
 
 namespace morrowgate::tools {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "IdentityName.h"
 #include "PackageNameForm.h"
-#include "TableText.h"
 #include "UuidToolOutput.h"
 #include "Wording.h"
+#include "morrowgate/TableText.h"
 
 namespace morrowgate::tools {
 namespace {

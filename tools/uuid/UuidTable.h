@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "UIDLookupListener.h"
+#include "morrowgate/TeeClientRecords.h"
 
 namespace morrowgate::tools {
 

@@ -5,10 +5,10 @@
 
 #include <utility>
 
-#include "CommandLine.h"
 #include "DigestText.h"
-#include "Utf8.h"
-#include "UuidUtils.h"
+#include "morrowgate/CommandLine.h"
+#include "morrowgate/Utf8.h"
+#include "morrowgate/UuidUtils.h"
 
 namespace morrowgate::tools {
 namespace {

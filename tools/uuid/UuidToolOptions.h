@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "IdentityName.h"
-#include "UIDLookupListener.h"
+#include "morrowgate/UidNamespace.h"
 
 namespace morrowgate::tools {
 

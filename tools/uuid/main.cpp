@@ -8,16 +8,19 @@
 #include "CertificateDigest.h"
 #include "PackageNameForm.h"
 #include "Program.h"
-#include "ReadInput.h"
-#include "TableText.h"
 #include "UuidTable.h"
 #include "UuidToolOptions.h"
 #include "UuidToolOutput.h"
 #include "Wording.h"
+#include "morrowgate/ReadInput.h"
+#include "morrowgate/TableText.h"
 
 namespace {
 
 using namespace morrowgate::tools;
+using morrowgate::inputName;
+using morrowgate::kMaxTableFileSize;
+using morrowgate::readInput;
 
 constexpr char kProgram[] = "morrowgate-uuid";
 

@@ -1,0 +1,48 @@
+// The text format of a client-app-info table: what the service answers for each uid, one uid a
+// line. The demo's sample service, the offline tool and the tests read it here, and nothing here
+// needs more than the C++ library.
+//
+//     <uid> <digest> <package>[,<package>...]
+//
+//   <uid>      decimal, 0 to 2147483647 (the service's uids are int32), each at most once
+//   <digest>   the certificate digest in hexadecimal (either case, an even number of digits, any
+//              length, so that a table can hold wrong sizes on purpose), or "-" for none
+//   <package>  a package name: well-formed UTF-8 without blanks, commas or '#'; or a lone "-"
+//              for no names
+//
+// Fields are separated by blanks or tabs. '#' starts a comment that runs to the end of the line;
+// blank and comment-only lines are skipped.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace morrowgate {
+
+// Tables are small: even one line for each application uid is far below this.
+constexpr size_t kMaxTableFileSize = 16u << 20;
+
+struct TableLine {
+    size_t line;  // counted from 1
+    uint32_t uid;
+    std::vector<std::string> packageNames;  // UTF-8, none empty
+    std::vector<uint8_t> certificate;
+};
+
+struct TableFault {
+    size_t line;
+    std::string reason;  // "digest 'abc' has an odd number of hex digits", ...
+};
+
+struct ParsedTable {
+    std::vector<TableLine> lines;    // the good lines, in file order
+    std::vector<TableFault> faults;  // every bad line, in file order
+};
+
+// Reads every line of |text|; a bad line is a fault and never an entry.
+ParsedTable parseTableText(const std::string& text);
+
+}  // namespace morrowgate
