@@ -110,6 +110,13 @@ void ListenerTest::stopListener() {
     mListener.reset();
 }
 
+void ListenerTest::releaseAbandonedCall(ScriptedAppInfoService::Hold& hold) {
+    static const char kReturned[] = "get_uuid_from_uid: CalvorinService returned the call for ";
+    const size_t returned = mLog.countWithPrefix(kReturned);
+    hold.release();
+    EXPECT_TRUE(mLog.waitForPrefixCount(kReturned, returned + 1, kWait));
+}
+
 ravlink_host::Reply ListenerTest::send(uint32_t cmdId, uint32_t uid) {
     // The response goes out before the loop logs its closing lines; wait for them too, so that
     // a test reads the whole of one request's lines.
