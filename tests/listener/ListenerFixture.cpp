@@ -71,6 +71,14 @@ LogLine errorLine(const std::string& text) {
     return {ANDROID_LOG_ERROR, kTag, text};
 }
 
+std::vector<LogLine> loopLines(const std::vector<LogLine>& lookupLines) {
+    std::vector<LogLine> expected{debugLine("received command id = 0x1000")};
+    expected.insert(expected.end(), lookupLines.begin(), lookupLines.end());
+    expected.push_back(debugLine("GP listener Dispatch unlocked mNotificationLock"));
+    expected.push_back(debugLine("finished handling the request and returned 0 "));
+    return expected;
+}
+
 ListenerTest::ListenerTest()
     : mApps(new sample::SampleAppInfoService()), mService(new ScriptedAppInfoService()) {
     mService->setAnswer(answerFromApps());

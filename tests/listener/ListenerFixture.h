@@ -47,6 +47,9 @@ sample::AppInfoEntry appEntry(const std::vector<std::string>& packages,
 LogLine debugLine(const std::string& text);
 LogLine errorLine(const std::string& text);
 
+// The lines one lookup that was sent logs inside the loop's own lines.
+std::vector<LogLine> loopLines(const std::vector<LogLine>& lookupLines);
+
 class ListenerTest : public RavlinkTest {
 protected:
     ListenerTest();

@@ -43,15 +43,6 @@ long long millisecondsIn(const LogLine& line, const std::string& before, const s
     return std::stoll(digits);
 }
 
-// The lines of one request the loop handled, with |lookupLines| in the middle.
-std::vector<LogLine> loopLines(const std::vector<LogLine>& lookupLines) {
-    std::vector<LogLine> expected{debugLine("received command id = 0x1000")};
-    expected.insert(expected.end(), lookupLines.begin(), lookupLines.end());
-    expected.push_back(debugLine("GP listener Dispatch unlocked mNotificationLock"));
-    expected.push_back(debugLine("finished handling the request and returned 0 "));
-    return expected;
-}
-
 LogLine zeroUuidLine(uint32_t uid) {
     return debugLine("get_uuid_from_uid: uid:" + std::to_string(uid) + " uuid:" + kZeroText);
 }
