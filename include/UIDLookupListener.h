@@ -4,7 +4,8 @@
  * A host process constructs one UIDLookupListener with its listener id and calls start(). The
  * listener then registers with the secure-channel library and serves requests on a thread of its
  * own. Destroying the object stops the service: it unregisters, waits for the request thread to
- * end and releases the client-app-info connection.
+ * end and releases the client-app-info connection (later, when a service call still holds it;
+ * see below).
  *
  * Threading and stop contract:
  *  - The constructor, set_service_deadline_ms(), start() and the destructor run on the host's
