@@ -9,8 +9,8 @@ namespace com::tarvelon::ostrel::kelmo::api::velmacord {
 class IGetClientAppInfo;
 }
 
-// The listener's client of the client-app-info service. Not thread-safe: its owner connects it
-// before the request thread exists and releases it after that thread has been joined.
+// The listener's client of the client-app-info service. Not thread-safe: its owners connect it
+// before the thread that asks it exists and release it once that thread is done with it.
 class GetAppInfoForTA {
 public:
     GetAppInfoForTA();

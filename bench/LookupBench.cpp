@@ -4,6 +4,11 @@
 // application path the sample service sits behind the host binder's process boundary and
 // answers on the calling thread, so its side of the call is counted too; allocs_in_service
 // says how much of the count is the service's own request().
+//
+// A started listener asks the service on its worker thread, under the service deadline; the
+// application_wall pair measures that handoff: the lookup through a started listener's worker
+// against the same lookup asked on the calling thread, in wall time, since the call runs on
+// another thread. Its allocation counters see the calling thread only.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,6 +32,7 @@ using morrowgate::sample::SampleAppInfoService;
 using morrowgate::testing::countAllocations;
 using morrowgate::testing::countedAllocations;
 
+constexpr uint32_t kListenerId = 0x4D47;
 constexpr uint32_t kSystemUid = 1000;
 constexpr uint32_t kApplicationUid = 10000;
 
@@ -120,6 +126,18 @@ void lookupApplicationUid(benchmark::State& state) {
     measureLookups(state, impl, kApplicationUid);
 }
 
+// The listener as start() leaves it: registered with the host channel, its request thread
+// waiting in a receive that nothing ends until stop(), and its worker asking the service.
+void lookupApplicationUidThroughTheWorker(benchmark::State& state) {
+    UIDLookupListener::Impl impl;
+    if (impl.start(static_cast<int>(kListenerId)) != 0 || !impl.mGetAppInfo) {
+        state.SkipWithError("the listener could not be started");
+        return;
+    }
+    measureLookups(state, impl, kApplicationUid);
+    impl.stop();
+}
+
 bool registerService() {
     service() = new CountedService();
     morrowgate::sample::AppInfoEntry entry;
@@ -147,6 +165,12 @@ int main(int argc, char** argv) {
                                  bench::generateSystemName);
     benchmark::RegisterBenchmark("get_uuid_from_uid/application/project",
                                  bench::lookupApplicationUid);
+    benchmark::RegisterBenchmark("get_uuid_from_uid/application_wall/on_calling_thread",
+                                 bench::lookupApplicationUid)
+            ->UseRealTime();
+    benchmark::RegisterBenchmark("get_uuid_from_uid/application_wall/project",
+                                 bench::lookupApplicationUidThroughTheWorker)
+            ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     morrowgate::sample::removeSampleService();

@@ -10,6 +10,7 @@ set(MORROWGATE_LISTENER_SOURCES
     listener/RequestLoop.cpp
     listener/StopHandshake.cpp
     listener/UidLookup.cpp
+    listener/AppInfoWorker.cpp
     listener/ExportedUuidOperations.cpp
     appinfo/GetAppInfoForTA.cpp
     appinfo/IGetClientAppInfo.cpp

@@ -4,17 +4,33 @@
  * A host process constructs one UIDLookupListener with its listener id and calls start(). The
  * listener then registers with the secure-channel library and serves requests on a thread of its
  * own. Destroying the object stops the service: it unregisters, waits for the request thread to
- * end and releases the client-app-info connection.
+ * end and releases the client-app-info connection (later, when a service call still holds it;
+ * see below).
  *
  * Threading and stop contract:
- *  - The constructor, start() and the destructor run on the host's thread. They must not be
- *    called concurrently with one another.
- *  - Requests are handled one at a time on the request thread. A request that is being handled
- *    when the object is destroyed is answered before the listener unregisters; a request that
- *    arrives once stopping has begun is not answered.
- *  - Destruction waits for the request being handled, if any, and at most a further
- *    Impl::StopHandshake::kReceiveGraceNs (20 ms) when the request thread has just committed to
- *    its next receive; a thread that has long been waiting in its receive costs it nothing.
+ *  - The constructor, set_service_deadline_ms(), start() and the destructor run on the host's
+ *    thread. They must not be called concurrently with one another.
+ *  - Requests are handled one at a time on the request thread. Every request the channel delivers
+ *    (its receive returns it) while the listener is registered is answered before the listener
+ *    unregisters, one delivered after destruction has begun too; requests still queued in the
+ *    channel when the listener unregisters are never delivered and so never answered. One
+ *    delivery cannot be answered: when the request thread has waited in its receive for longer
+ *    than the grace period, the unregistration is what ends that receive, and a request the
+ *    channel hands it at that very instant, before the thread has reported the receive's
+ *    return, meets an unregistered handle.
+ *  - The client-app-info service is asked on a worker thread, and a lookup waits for it for the
+ *    service deadline at most (Impl::kDefaultServiceDeadlineMs, 5 s, unless the host set another
+ *    before start()). An application uid whose call has not returned by then is answered
+ *    TEEC_ERROR_GENERIC, and so is every further application uid, at once, until that call
+ *    returns; system uids are answered meanwhile as ever. Once destruction has begun,
+ *    application uids are answered TEEC_ERROR_GENERIC at once, a lookup waiting on the service
+ *    included.
+ *  - Destruction therefore never waits on the service. It waits for the request being handled,
+ *    if any, and at most a further Impl::StopHandshake::kReceiveGraceNs (20 ms) when the request
+ *    thread has just committed to its next receive; a thread that has long been waiting in its
+ *    receive costs it nothing. A service call still out is left to its worker, which ends once
+ *    the call returns; what it holds is freed by a later stop() in the process, or never if the
+ *    process exits first.
  *  - If unregistration fails while the object is destroyed, the service cannot be stopped: the
  *    request thread keeps serving and its state is kept alive for the rest of the process.
  *
@@ -51,6 +67,10 @@ public:
     // running), or the error number of a failed thread creation.
     int start();
 
+    // Sets how long a lookup waits for the client-app-info service, for the next start(); see
+    // Impl::set_service_deadline_ms().
+    int set_service_deadline_ms(int64_t deadlineMs);
+
 private:
     UIDLookupListener(const UIDLookupListener&) = delete;
     UIDLookupListener& operator=(const UIDLookupListener&) = delete;
@@ -73,6 +93,15 @@ public:
     // of the process. An Impl without a request thread needs no keeping. Any thread.
     static void keepForProcessLifetime(std::shared_ptr<Impl> impl);
 
+    // How long a lookup waits for the client-app-info service unless the host sets another, and
+    // the longest it may set: a day is no deadline for a call the secure world waits on.
+    static constexpr int64_t kDefaultServiceDeadlineMs = 5000;
+    static constexpr int64_t kMaxServiceDeadlineMs = 24 * 60 * 60 * 1000;
+    // Sets the service deadline for the next start(). Returns 0, TEEC_ERROR_BAD_PARAMETERS for a
+    // value outside 1 to kMaxServiceDeadlineMs, or TEEC_ERROR_GENERIC while registered (the
+    // request thread reads it); the deadline is unchanged on either refusal.
+    int set_service_deadline_ms(int64_t deadlineMs);
+
     // Request loop: the body of the request thread; ends the thread with pthread_exit().
     void dispatch();
     // Routes one command as the loop does, without taking mNotificationLock.
@@ -89,24 +118,29 @@ public:
                              unsigned long outLength);
     TEEC_Result convert_string_to_uuid(char* text, TEEC_UUID* uuid);
 
-    // Orders stop() against the request thread so that no call reaches the secure channel with
-    // an unregistered handle, as far as the channel's four functions allow.
+    // Orders stop() against the request thread so that every request the channel delivers while
+    // the listener is registered is answered, and no call reaches the secure channel with an
+    // unregistered handle, as far as the channel's four functions allow.
     //
-    // stop() raises the stopping flag and waits until no request is being handled. While the
-    // flag is raised the request thread neither begins handling a request it has received nor
-    // commits to a new receive; it waits to learn whether the unregistration succeeded, and ends
-    // if it did. A request being handled is therefore answered on a live handle, and one received
-    // as stopping began is dropped rather than answered on a dead one.
+    // stop() raises the stopping flag, then waits until no request is being handled and a
+    // committed receive has had the grace period (below). While the flag is raised the request
+    // thread commits to no new receive, but the receive it is in may still bring a request: the
+    // thread reports the receive's return at once, is handling from that moment, and stop() waits
+    // for that answer too. Only a report made after stop() has decided to unregister waits, to
+    // learn whether the unregistration succeeded; the thread ends if it did. A delivered request
+    // is therefore answered on a live handle, and none is answered on a dead one.
     //
-    // No ordering can close the last gap: a receive the thread has committed to (it has read the
-    // handle under the lock) but not yet entered. Nothing the thread does inside
-    // Ravlink_receive_req can be seen from outside, and the receive returns only with a request
-    // or the unregistration. So a thread kept off the CPU between committing and entering looks
-    // exactly like one waiting inside for as long as it is kept off, and the unregistration, the
-    // only way to wake it, is what a late entry then meets. stop() therefore does not unregister
-    // until the thread has been committed for kReceiveGraceNs: only a thread kept off the CPU
-    // for longer than that between the two can still enter late, and the channel must then fail
-    // that receive at once.
+    // Two gaps remain, one at each edge of the receive, since nothing the thread does inside
+    // Ravlink_receive_req can be seen from outside. Before it: a receive the thread has committed
+    // to (it has read the handle under the lock) but not yet entered looks exactly like one
+    // waiting inside, and the unregistration, the only way to wake it, is what a late entry then
+    // meets. stop() therefore does not unregister until the thread has been committed for
+    // kReceiveGraceNs: only a thread kept off the CPU for longer than that between the two can
+    // still enter late, and the channel must then fail that receive at once. After it: a receive
+    // that returns a request at the instant of the unregistration, before the thread could report
+    // it, leaves a delivered request that can no longer be answered, and the thread drops it.
+    // That takes a request arriving within microseconds of the unregistration of a receive that
+    // has waited for longer than the grace period.
     class StopHandshake {
     public:
         // About twice the longest gap measured between the commitment and the channel's check
@@ -121,16 +155,18 @@ public:
         // Request thread, before each receive: waits while stopping, then records the commitment
         // and returns the handle to receive on, or null once the listener is unregistered.
         void* commitToReceive();
-        // Request thread, as soon as the receive has returned, whatever it returned.
-        void receiveReturned();
-        // Request thread, after a receive that brought a request: true when it may be handled.
-        bool beginRequest();
+        // Request thread, as soon as the receive has returned, whatever it returned; |delivered|
+        // when it brought a request. For a delivered request, true when the thread is to handle
+        // it (endRequest() follows), false when the listener was unregistered first.
+        bool receiveReturned(bool delivered);
         // Request thread, once the request has been answered (or passed over).
         void endRequest();
 
-        // stop(), before it unregisters: holds back new requests and commitments, then waits
-        // until no request is being handled and a committed receive has had the grace period.
+        // stop(), before it unregisters: holds back new commitments from now on...
         void beginStop();
+        // ...then waits until no request is being handled and a committed receive has had the
+        // grace period.
+        void awaitQuiet();
         // stop(), after the unregistration: clears the handle if it succeeded and lets the
         // request thread go on.
         void finishStop(bool unregistered);
@@ -146,6 +182,7 @@ public:
         pthread_cond_t mChanged;  // its timed waits run on CLOCK_MONOTONIC
         bool mStopping;
         bool mHandling;
+        bool mUnregistering;   // from awaitQuiet()'s return to finishStop()
         int64_t mCommittedNs;  // CLOCK_MONOTONIC of the commitment to a receive; 0 when none
     };
 
@@ -159,6 +196,15 @@ public:
     bool mThreadStarted;
     bool mLockInitialised;
     StopHandshake mStopHandshake;
+
+    // Asks the client-app-info service for the lookup, under the deadline; see
+    // listener/AppInfoWorker.h.
+    class AppInfoWorker;
+    int64_t mServiceDeadlineMs;
+    // Between start() and stop(); a lookup made through the public member on an Impl that was
+    // not started, which has none, asks the service on the calling thread and waits without a
+    // deadline.
+    std::unique_ptr<AppInfoWorker> mAppInfoWorker;
 
 private:
     Impl(const Impl&) = delete;

@@ -33,7 +33,8 @@ void UIDLookupListener::Impl::dispatch() {
         }
         const int received = Ravlink_receive_req(handle, request, LISTENER_BUFFER_SIZE);
         const int receiveError = errno;
-        mStopHandshake.receiveReturned();
+        // Reported at once: a stop that has not unregistered yet waits for the answer.
+        const bool answerable = mStopHandshake.receiveReturned(received == 0);
         if (received != 0) {
             if (receiveError == EINTR) {
                 UIDL_LOGD(" Ravlink_rcv_req got restartsys, resending the request\n");
@@ -45,8 +46,8 @@ void UIDLookupListener::Impl::dispatch() {
 
         uint32_t cmdId;
         memcpy(&cmdId, request + offsetof(UIDLookupRequest, cmd_id), sizeof(cmdId));
-        if (!mStopHandshake.beginRequest()) {
-            // Unregistered while this request waited: it can no longer be answered.
+        if (!answerable) {
+            // Delivered as the listener was being unregistered: it can no longer be answered.
             UIDL_LOGD("dropping command id = 0x%x: the listener has been unregistered", cmdId);
             break;
         }

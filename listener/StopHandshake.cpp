@@ -2,42 +2,19 @@
 // UIDLookupListener.h, at UIDLookupListener::Impl::StopHandshake.
 
 #include <pthread.h>
-#include <time.h>
 
 #include "ListenerLog.h"
+#include "MonotonicWait.h"
 #include "UIDLookupListener.h"
 
 using StopHandshake = UIDLookupListener::Impl::StopHandshake;
-
-namespace {
-
-constexpr int64_t kNsPerSecond = 1000 * 1000 * 1000;
-
-int64_t monotonicNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
-}
-
-class Guard {
-public:
-    explicit Guard(pthread_mutex_t& lock) : mLock(lock) { pthread_mutex_lock(&mLock); }
-    ~Guard() { pthread_mutex_unlock(&mLock); }
-
-private:
-    pthread_mutex_t& mLock;
-};
-
-}  // namespace
+using morrowgate::Guard;
+using morrowgate::monotonicNs;
 
 StopHandshake::StopHandshake(void*& handle)
-    : mHandle(handle), mStopping(false), mHandling(false), mCommittedNs(0) {
+    : mHandle(handle), mStopping(false), mHandling(false), mUnregistering(false), mCommittedNs(0) {
     pthread_mutex_init(&mLock, nullptr);
-    pthread_condattr_t attributes;
-    pthread_condattr_init(&attributes);
-    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
-    pthread_cond_init(&mChanged, &attributes);
-    pthread_condattr_destroy(&attributes);
+    morrowgate::initMonotonicCondition(&mChanged);
 }
 
 StopHandshake::~StopHandshake() {
@@ -56,22 +33,21 @@ void* StopHandshake::commitToReceive() {
     return mHandle;
 }
 
-void StopHandshake::receiveReturned() {
+bool StopHandshake::receiveReturned(bool delivered) {
     Guard guard(mLock);
     mCommittedNs = 0;
+    bool answerable = true;
+    if (delivered) {
+        // Handling from this moment, so that a stop that has not yet decided to unregister waits
+        // for the answer; one that has decided is let finish first.
+        while (mUnregistering) {
+            pthread_cond_wait(&mChanged, &mLock);
+        }
+        answerable = mHandle != nullptr;
+        mHandling = answerable;
+    }
     pthread_cond_broadcast(&mChanged);
-}
-
-bool StopHandshake::beginRequest() {
-    Guard guard(mLock);
-    while (mStopping) {
-        pthread_cond_wait(&mChanged, &mLock);
-    }
-    if (mHandle == nullptr) {
-        return false;
-    }
-    mHandling = true;
-    return true;
+    return answerable;
 }
 
 void StopHandshake::endRequest() {
@@ -86,20 +62,27 @@ void StopHandshake::beginStop() {
     if (mHandling) {
         UIDL_LOGD("%s: waiting for the request being handled", "stop");
     }
-    while (mHandling) {
-        pthread_cond_wait(&mChanged, &mLock);
-    }
-    // From here the thread can only leave a committed receive, never commit anew.
-    while (mCommittedNs != 0) {
-        const int64_t deadline = mCommittedNs + kReceiveGraceNs;
-        if (monotonicNs() >= deadline) {
-            break;
+}
+
+void StopHandshake::awaitQuiet() {
+    Guard guard(mLock);
+    // From here the thread commits to no new receive; the one it has committed to may still
+    // bring a request, which it then handles, so both conditions are rechecked on every wake.
+    for (;;) {
+        if (mHandling) {
+            pthread_cond_wait(&mChanged, &mLock);
+            continue;
         }
-        timespec until;
-        until.tv_sec = static_cast<time_t>(deadline / kNsPerSecond);
-        until.tv_nsec = static_cast<long>(deadline % kNsPerSecond);
-        pthread_cond_timedwait(&mChanged, &mLock, &until);
+        if (mCommittedNs != 0) {
+            const int64_t deadline = mCommittedNs + kReceiveGraceNs;
+            if (monotonicNs() < deadline) {
+                morrowgate::waitUntilNs(&mChanged, &mLock, deadline);
+                continue;
+            }
+        }
+        break;
     }
+    mUnregistering = true;
 }
 
 void StopHandshake::finishStop(bool unregistered) {
@@ -108,5 +91,6 @@ void StopHandshake::finishStop(bool unregistered) {
         mHandle = nullptr;
     }
     mStopping = false;
+    mUnregistering = false;
     pthread_cond_broadcast(&mChanged);
 }

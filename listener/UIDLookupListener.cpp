@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "AppInfoWorker.h"
 #include "GetAppInfoForTA.h"
 #include "ListenerLog.h"
 #include "RavlinkAPI.h"
@@ -63,6 +64,13 @@ int UIDLookupListener::start() {
     return mImpl->start(mListenerId);
 }
 
+int UIDLookupListener::set_service_deadline_ms(int64_t deadlineMs) {
+    if (!mImpl) {
+        return static_cast<int>(TEEC_ERROR_GENERIC);
+    }
+    return mImpl->set_service_deadline_ms(deadlineMs);
+}
+
 UIDLookupListener::Impl::Impl()
     : mHandle(nullptr),
       mRunning(true),
@@ -70,12 +78,24 @@ UIDLookupListener::Impl::Impl()
       mNotificationLock(),
       mThreadStarted(false),
       mLockInitialised(false),
-      mStopHandshake(mHandle) {}
+      mStopHandshake(mHandle),
+      mServiceDeadlineMs(kDefaultServiceDeadlineMs) {}
 
 // Frees the stop handshake's lock and condition variable, and releases the client if stop() has
 // not, as when a host that drives the Impl itself drops it after a failed start(). Unregistering,
-// joining the request thread and destroying mNotificationLock are stop()'s work.
+// joining the request thread and the worker and destroying mNotificationLock are stop()'s work.
 UIDLookupListener::Impl::~Impl() = default;
+
+int UIDLookupListener::Impl::set_service_deadline_ms(int64_t deadlineMs) {
+    if (deadlineMs < 1 || deadlineMs > kMaxServiceDeadlineMs) {
+        return static_cast<int>(TEEC_ERROR_BAD_PARAMETERS);
+    }
+    if (mHandle != nullptr) {
+        return static_cast<int>(TEEC_ERROR_GENERIC);
+    }
+    mServiceDeadlineMs = deadlineMs;
+    return 0;
+}
 
 int UIDLookupListener::Impl::start(int listenerId) {
     static const char kOperation[] = "start";
@@ -122,12 +142,20 @@ int UIDLookupListener::Impl::start(int listenerId) {
 
     UIDL_LOGD("begin to create a thread!");
     mRunning = true;
-    const int error = pthread_create(&mThread, nullptr, requestThreadEntry, this);
+    // The worker first: the request thread hands it the first application uid it receives.
+    int error = 0;
+    mAppInfoWorker = AppInfoWorker::start(mGetAppInfo, &error);
+    if (error == 0) {
+        error = pthread_create(&mThread, nullptr, requestThreadEntry, this);
+    }
     if (error == 0) {
         mThreadStarted = true;
         return 0;
     }
     UIDL_LOGE("Error: Creating a pthread in GP Listener failed! err:%d", error);
+    if (mAppInfoWorker) {
+        AppInfoWorker::retire(std::move(mAppInfoWorker));
+    }
     mRunning = false;
     if (mHandle != nullptr) {
         Ravlink_unregister_listener(mHandle);
@@ -142,9 +170,18 @@ int UIDLookupListener::Impl::stop() {
     int result = static_cast<int>(TEEC_ERROR_GENERIC);
     if (mHandle != nullptr) {
         mStopHandshake.beginStop();
+        // A lookup waiting on the service is answered at once rather than waited for; after the
+        // thread is held back, so that it takes no further request to refuse.
+        if (mAppInfoWorker) {
+            mAppInfoWorker->interrupt();
+        }
+        mStopHandshake.awaitQuiet();
         const int unregistered = Ravlink_unregister_listener(mHandle);
         mStopHandshake.finishStop(unregistered == 0);
         if (unregistered != 0) {
+            if (mAppInfoWorker) {
+                mAppInfoWorker->resume();
+            }
             UIDL_LOGE("Error: Ravlink_unregister_listener failed! ret:%d", unregistered);
             return unregistered;
         }
@@ -158,6 +195,11 @@ int UIDLookupListener::Impl::stop() {
         pthread_join(mThread, nullptr);
         mThreadStarted = false;
     }
+    // Never waits for a service call still out; see AppInfoWorker.h for who frees what.
+    if (mAppInfoWorker) {
+        AppInfoWorker::retire(std::move(mAppInfoWorker));
+    }
+    AppInfoWorker::releaseReturned();
     if (mLockInitialised) {
         pthread_mutex_destroy(&mNotificationLock);
         mLockInitialised = false;

@@ -8,8 +8,10 @@
 
 #include <utils/String16.h>
 
+#include "AppInfoWorker.h"
 #include "GetAppInfoForTA.h"
 #include "ListenerLog.h"
+#include "MonotonicWait.h"
 #include "RavlinkAPI.h"
 #include "UIDLookupListener.h"
 #include "morrowgate/Identity.h"
@@ -24,28 +26,71 @@ namespace identity = morrowgate::identity;
 // The operation's name, with which its log lines begin (the log tag is UIDL_LOG_TAG).
 const char kOperation[] = "get_uuid_from_uid";
 
+using AppInfoWorker = UIDLookupListener::Impl::AppInfoWorker;
+
 int asLogInt(size_t value) {
     return static_cast<int>(std::min<size_t>(value, INT_MAX));
+}
+
+long long asLogMs(int64_t ns) {
+    return static_cast<long long>(ns / morrowgate::kNsPerMs);
+}
+
+// Asks the client-app-info service about an application uid: through the worker, under the
+// deadline, on a started listener; on the calling thread otherwise. False, logged, when there is
+// no answer to judge.
+bool askService(UIDLookupListener::Impl& impl, int uid, AppInfoWorker::Answer* answer) {
+    if (!impl.mAppInfoWorker) {
+        // A call through the public member on an Impl that never started may have no client:
+        // that is answered like a question the service could not answer.
+        answer->reached =
+                impl.mGetAppInfo && impl.mGetAppInfo->getInfo(uid, &answer->packageNames,
+                                                              &answer->certificate, &answer->ok);
+        return true;
+    }
+    AppInfoWorker::Report report;
+    switch (impl.mAppInfoWorker->ask(uid, impl.mServiceDeadlineMs * morrowgate::kNsPerMs, answer,
+                                     &report)) {
+        case AppInfoWorker::Outcome::Answered:
+            return true;
+        case AppInfoWorker::Outcome::TimedOut:
+            UIDL_LOGE("%s: CalvorinService has not answered for uid(%d) in %lld ms.", kOperation,
+                      uid, asLogMs(report.waitedNs));
+            return false;
+        case AppInfoWorker::Outcome::Busy:
+            // One line for the whole wait, not one per request refused.
+            if (report.firstRefusal) {
+                UIDL_LOGE(
+                        "%s: CalvorinService has not returned the call for uid(%d) after %lld "
+                        "ms: application uids are refused until it does.",
+                        kOperation, report.heldUid, asLogMs(report.heldNs));
+            }
+            return false;
+        case AppInfoWorker::Outcome::Stopping:
+            UIDL_LOGE(
+                    "%s: stopping: uid(%d) refused after %lld ms without an answer from "
+                    "CalvorinService.",
+                    kOperation, uid, asLogMs(report.waitedNs));
+            return false;
+    }
+    return false;
 }
 
 // Asks the client-app-info service who owns an application uid and derives its UUID into
 // |uuid|. The service's answer is released before this returns, so before the send.
 TEEC_Result deriveApplicationUuid(UIDLookupListener::Impl& impl, uint32_t uid, TEEC_UUID* uuid) {
-    std::vector<android::String16> packageNames;
-    std::vector<unsigned char> certificate;
-    bool ok = false;
-    // A call through the public member on an Impl that never started has no client: that is
-    // answered like a question the service could not answer.
-    if (!impl.mGetAppInfo ||
-        !impl.mGetAppInfo->getInfo(static_cast<int>(uid), &packageNames, &certificate, &ok) ||
-        !ok) {
+    AppInfoWorker::Answer answer;
+    if (!askService(impl, static_cast<int>(uid), &answer)) {
+        return TEEC_ERROR_GENERIC;
+    }
+    if (!answer.reached || !answer.ok) {
         UIDL_LOGE("%s: Failed to get info of uid(%d) from CalvorinService.", kOperation,
                   static_cast<int>(uid));
         return TEEC_ERROR_GENERIC;
     }
     char name[identity::kApplicationNameSize];
     const identity::NameResult built =
-            identity::buildApplicationName(packageNames, certificate, name);
+            identity::buildApplicationName(answer.packageNames, answer.certificate, name);
     switch (built.fault) {
         case identity::NameFault::None:
             break;

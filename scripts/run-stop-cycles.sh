@@ -16,7 +16,7 @@ case "$cycles" in ''|*[!0-9]*) echo "usage: $0 [preset] [cycles]" >&2; exit 2 ;;
 
 scripts/setup-debian.sh
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$jobs" --target listener_stress_test
+cmake --build --preset "$preset" -j "$jobs" --target listener_stop_cycle_test
 
 # Through ctest, so that the preset's sanitizer options and emulator apply.
 log="build/$preset/stop-cycles.log"

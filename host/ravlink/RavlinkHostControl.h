@@ -57,6 +57,9 @@ const char* toString(Outcome outcome);
 struct Reply {
     Outcome outcome;
     std::vector<uint8_t> response;  // empty unless Answered
+    // A receive returned the request to the listener while it was registered. Unanswered with
+    // this set is a request the listener was given and left without a response.
+    bool delivered = false;
 };
 
 using Ticket = uint64_t;

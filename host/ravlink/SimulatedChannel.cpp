@@ -81,7 +81,7 @@ void SimulatedChannel::complete(Ticket ticket, Outcome outcome, std::vector<uint
     auto it = mTickets.find(ticket);
     if (it == mTickets.end() || it->second.done) return;  // gave up waiting already
     it->second.done = true;
-    it->second.reply = Reply{outcome, std::move(response)};
+    it->second.reply = Reply{outcome, std::move(response), it->second.delivered};
     mChanged.notify_all();
 }
 
@@ -212,7 +212,9 @@ int SimulatedChannel::receive(Ravlink_listener_handle handle, void* buf, uint32_
     if (registration->live) {
         const Ticket ticket = registration->queued.front();
         registration->queued.pop_front();
-        const std::vector<uint8_t>& request = mTickets.at(ticket).request;
+        PendingTicket& pending = mTickets.at(ticket);
+        pending.delivered = true;
+        const std::vector<uint8_t>& request = pending.request;
         const size_t copied = std::min<size_t>(request.size(), len);
         // An empty request has no bytes to copy from (its data() may be null).
         if (copied != 0) memcpy(buf, request.data(), copied);
@@ -315,7 +317,7 @@ Reply SimulatedChannel::await(Ticket ticket, std::chrono::milliseconds timeout) 
     PendingTicket& pending = it->second;
     pending.awaited = true;
     const bool done = mChanged.wait_until(lock, deadline, [&] { return pending.done; });
-    Reply reply = done ? std::move(pending.reply) : Reply{Outcome::TimedOut, {}};
+    Reply reply = done ? std::move(pending.reply) : Reply{Outcome::TimedOut, {}, pending.delivered};
     if (!done && pending.registration) {
         std::deque<Ticket>& queued = pending.registration->queued;
         queued.erase(std::remove(queued.begin(), queued.end(), ticket), queued.end());

@@ -73,6 +73,7 @@ private:
         std::vector<uint8_t> request;
         std::shared_ptr<Registration> registration;  // null when no listener took it
         bool awaited = false;
+        bool delivered = false;
         bool done = false;
         Reply reply{Outcome::TimedOut, {}};
     };

@@ -69,6 +69,8 @@ inline std::vector<ImplMember> implMembers() {
             MORROWGATE_IMPL_MEMBER(mThreadStarted),
             MORROWGATE_IMPL_MEMBER(mLockInitialised),
             MORROWGATE_IMPL_MEMBER(mStopHandshake),
+            MORROWGATE_IMPL_MEMBER(mServiceDeadlineMs),
+            MORROWGATE_IMPL_MEMBER(mAppInfoWorker),
     };
     // clang-format on
 }

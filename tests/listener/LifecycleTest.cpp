@@ -279,40 +279,12 @@ TEST_F(LifecycleTest, FailedThreadCreationReturnsItsErrorAndUnregisters) {
     EXPECT_EQ(0, impl->stop());
 }
 
-// A request being handled when stop() begins is answered before the listener unregisters.
-TEST_F(LifecycleTest, StopWaitsForTheRequestInFlightAndAnswersIt) {
-    mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
-    startListener();
-    ScriptedAppInfoService::Hold hold = mService->hold();
-    const std::vector<uint8_t> request = requestBytes(CMD_GET_UUID_FROM_UID, 10000);
-    const ravlink_host::Ticket inFlight =
-            ravlink_host::submit(kListenerId, request.data(), request.size());
-    ASSERT_TRUE(mService->waitForHeldCalls(1, kWait));
-
-    clearLog();
-    std::thread destroyer([this] { mListener.reset(); });
-    ASSERT_TRUE(mLog.waitForText("stop: waiting for the request being handled", kWait));
-    EXPECT_TRUE(ravlink_host::isRegistered(kListenerId));
-    hold.release();
-    destroyer.join();
-
-    const ravlink_host::Reply reply = ravlink_host::await(inFlight, kWait);
-    ASSERT_EQ(Outcome::Answered, reply.outcome);
-    EXPECT_EQ(responseBytes(0, derivedUuid(applicationName({"com.example.app"},
-                                                           digestBytes(0)))),
-              reply.response);
-    EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
-    // Handling when stopping began, the thread did not commit to another receive.
-    EXPECT_EQ(1u, ravlink_host::callCount(ravlink_host::Call::Receive));
-}
-
-// Stopping while a request is in flight and more are queued, many times over: the one being
-// handled is answered on a live handle, the queued ones are left unanswered, and the channel
-// never sees a call on a dead handle.
+// Stopping while a request waits on the service and more are queued, many times over: the one
+// being handled is answered at once on a live handle, without waiting for the service, the
+// queued ones were never delivered and are left unanswered, and the channel never sees a call on
+// a dead handle.
 TEST_F(LifecycleTest, RepeatedStopWithRequestsInFlightAnswersOnlyTheOneBeingHandled) {
     mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
-    const std::vector<uint8_t> appAnswer =
-            responseBytes(0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0))));
     const std::vector<uint8_t> app = requestBytes(CMD_GET_UUID_FROM_UID, 10000);
     const std::vector<uint8_t> system = requestBytes(CMD_GET_UUID_FROM_UID, 1);
     for (int cycle = 0; cycle < 100; ++cycle) {
@@ -327,17 +299,20 @@ TEST_F(LifecycleTest, RepeatedStopWithRequestsInFlightAnswersOnlyTheOneBeingHand
             queued.push_back(ravlink_host::submit(kListenerId, system.data(), system.size()));
         }
         clearLog();
-        std::thread destroyer([this] { mListener.reset(); });
-        ASSERT_TRUE(mLog.waitForText("stop: waiting for the request being handled", kWait));
-        hold.release();
-        destroyer.join();
+        mListener.reset();  // with the call still held
 
         const ravlink_host::Reply reply = ravlink_host::await(inFlight, kWait);
         ASSERT_EQ(Outcome::Answered, reply.outcome);
-        EXPECT_EQ(appAnswer, reply.response);
+        EXPECT_EQ(responseBytes(TEEC_ERROR_GENERIC, TEEC_UUID{}), reply.response);
         for (ravlink_host::Ticket ticket : queued) {
-            EXPECT_EQ(Outcome::Unanswered, ravlink_host::await(ticket, kWait).outcome);
+            const ravlink_host::Reply left = ravlink_host::await(ticket, kWait);
+            EXPECT_EQ(Outcome::Unanswered, left.outcome);
+            EXPECT_FALSE(left.delivered);
         }
+        // Handling when stopping began, the thread did not commit to another receive.
+        EXPECT_EQ(1u, ravlink_host::callCount(ravlink_host::Call::Receive));
+        releaseAbandonedCall(hold);
+        ravlink_host::clearRecords();
     }
 }
 

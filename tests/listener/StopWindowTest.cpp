@@ -119,5 +119,76 @@ TEST_F(StopWindowTest, EntryDelayedLessThanTheGraceReachesTheChannelBeforeTheUnr
     // A receive on the dead handle would be a violation, which the fixture reports.
 }
 
+// The held receive, once let go, is interrupted: stop() learns of its return at once rather than
+// waiting the grace period out, and the thread ends without another receive.
+TEST_F(StopWindowTest, ReceiveInterruptedInTheGracePeriodEndsTheWaitAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(holdTheReceiveAfterARequest(gate::Release::WhenStopBegins));
+    ravlink_host::scriptReceiveFailure(-1, EINTR);  // met by the held receive
+    destroyInTheBackground();
+    mDestroyer.join();
+
+    const gate::Timeline timeline = gate::timeline();
+    if (timeline.forwarded - timeline.previousReturn >= kGrace) {
+        ravlink_host::takeViolations();
+        GTEST_SKIP() << "the request thread was kept off the CPU longer than the grace period";
+    }
+    // The commitment came after the previous return; waiting the grace out from it would put
+    // the unregistration a whole grace period after that return.
+    EXPECT_LT(micros(timeline.unregistered - timeline.previousReturn), micros(kGrace));
+    EXPECT_THAT(lines(),
+                Contains(debugLine(" Ravlink_rcv_req got restartsys, resending the request\n")));
+    EXPECT_EQ(2u, ravlink_host::callCount(Call::Receive));
+    EXPECT_EQ(Outcome::Unanswered, ravlink_host::await(mUnanswered, kWait).outcome);
+}
+
+struct GraceDelivery {
+    uint32_t uid;
+    std::vector<uint8_t> answer;
+    const char* errorLine;  // logged by the lookup, or null
+};
+
+// A request waits in the channel while the receive's entry is held until stop() has begun: the
+// receive delivers it in the grace period, and it is answered before the listener unregisters,
+// an application uid with a refusal, since the service is not waited for while stopping.
+TEST_F(StopWindowTest, RequestDeliveredInTheGracePeriodIsAnsweredBeforeTheUnregistration) {
+    mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
+    const GraceDelivery cases[] = {
+            {1000, responseBytes(0, derivedUuid("1000")), nullptr},
+            {10000, responseBytes(TEEC_ERROR_GENERIC, TEEC_UUID{}),
+             "get_uuid_from_uid: stopping: uid(10000) refused after 0 ms without an answer from "
+             "CalvorinService."},
+    };
+    for (const GraceDelivery& c : cases) {
+        SCOPED_TRACE(c.uid);
+        if (!mListener) startListener();
+        clearLog();  // the gate lets the receive go on at the first "stop" it finds logged
+        ASSERT_NO_FATAL_FAILURE(holdTheReceiveAfterARequest(gate::Release::WhenStopBegins));
+        const std::vector<uint8_t> request = requestBytes(CMD_GET_UUID_FROM_UID, c.uid);
+        const ravlink_host::Ticket ticket =
+                ravlink_host::submit(kListenerId, request.data(), request.size());
+        destroyInTheBackground();
+        mDestroyer.join();
+
+        const gate::Timeline timeline = gate::timeline();
+        if (timeline.forwarded - timeline.previousReturn >= kGrace) {
+            ravlink_host::takeViolations();
+            ravlink_host::await(ticket, kWait);
+            GTEST_SKIP() << "the request thread was kept off the CPU longer than the grace "
+                            "period, so this run cannot show the ordering";
+        }
+        const ravlink_host::Reply reply = ravlink_host::await(ticket, kWait);
+        ASSERT_EQ(Outcome::Answered, reply.outcome);
+        EXPECT_EQ(c.answer, reply.response);
+        EXPECT_THAT(lines(), Contains(debugLine("received command id = 0x1000")));
+        if (c.errorLine != nullptr) {
+            EXPECT_THAT(lines(), Contains(errorLine(c.errorLine)));
+        }
+        EXPECT_GT((timeline.unregistered - timeline.forwarded).count(), 0);
+        EXPECT_EQ(0u, mService->callCount()) << "the service is not asked while stopping";
+        EXPECT_EQ(Outcome::Unanswered, ravlink_host::await(mUnanswered, kWait).outcome);
+        gate::reset();
+    }
+}
+
 }  // namespace
 }  // namespace morrowgate::testing

@@ -38,15 +38,6 @@ protected:
         ASSERT_EQ(Outcome::Answered, reply.outcome) << "uid " << uid;
         EXPECT_EQ(responseBytes(status, uuid), reply.response) << "uid " << uid;
     }
-
-    // The lines one lookup logs inside the loop's own lines.
-    std::vector<LogLine> loopLines(const std::vector<LogLine>& lookupLines) {
-        std::vector<LogLine> expected{debugLine("received command id = 0x1000")};
-        expected.insert(expected.end(), lookupLines.begin(), lookupLines.end());
-        expected.push_back(debugLine("GP listener Dispatch unlocked mNotificationLock"));
-        expected.push_back(debugLine("finished handling the request and returned 0 "));
-        return expected;
-    }
 };
 
 // The three kinds of answer, byte for byte and line for line. The UUIDs were computed outside

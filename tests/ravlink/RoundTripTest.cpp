@@ -110,10 +110,13 @@ TEST_F(ChannelRoundTripTest, ConcurrentSecureWorldThreadsEachGetTheAnswerToTheir
     EXPECT_EQ(static_cast<size_t>(kSenders), ravlink_host::sends().size());
 }
 
+// Never received, so never delivered: the listener could not have answered it.
 TEST_F(ChannelRoundTripTest, QueuedRequestIsUnansweredOnceTheListenerUnregisters) {
     const Ticket ticket = submitBytes(kChannelListenerId, requestFor(1));
     ASSERT_EQ(0, Ravlink_unregister_listener(mHandle));
-    EXPECT_EQ(Outcome::Unanswered, ravlink_host::await(ticket, kGuard).outcome);
+    const ravlink_host::Reply reply = ravlink_host::await(ticket, kGuard);
+    EXPECT_EQ(Outcome::Unanswered, reply.outcome);
+    EXPECT_FALSE(reply.delivered);
 }
 
 TEST_F(ChannelRoundTripTest, ReceivedRequestIsUnansweredOnceTheListenerUnregisters) {
@@ -125,6 +128,7 @@ TEST_F(ChannelRoundTripTest, ReceivedRequestIsUnansweredOnceTheListenerUnregiste
     ASSERT_EQ(0, Ravlink_unregister_listener(mHandle));
     secureWorld.join();
     EXPECT_EQ(Outcome::Unanswered, reply.outcome);
+    EXPECT_TRUE(reply.delivered) << "received while registered, then left without a response";
     EXPECT_TRUE(reply.response.empty());
 }
 
@@ -133,11 +137,14 @@ TEST_F(ChannelRoundTripTest, ResponseAnswersTheRequestReceivedLastAndEarlierOnes
     const Ticket second = submitBytes(kChannelListenerId, requestFor(2));
     ASSERT_EQ(requestFor(1), receiveOnce(mHandle).bytes);
     ASSERT_EQ(requestFor(2), receiveOnce(mHandle).bytes);
-    EXPECT_EQ(Outcome::Unanswered, ravlink_host::await(first, kGuard).outcome);
+    const ravlink_host::Reply skipped = ravlink_host::await(first, kGuard);
+    EXPECT_EQ(Outcome::Unanswered, skipped.outcome);
+    EXPECT_TRUE(skipped.delivered);
 
     EXPECT_EQ(0, sendBytes(mHandle, answerTo(requestFor(2))));
     const ravlink_host::Reply reply = ravlink_host::await(second, kGuard);
     EXPECT_EQ(Outcome::Answered, reply.outcome);
+    EXPECT_TRUE(reply.delivered);
     EXPECT_EQ(answerTo(requestFor(2)), reply.response);
 }
 

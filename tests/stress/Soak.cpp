@@ -126,6 +126,8 @@ void sendBatch(unsigned long count, unsigned long batch, Tally& tally) {
                         // Nothing stops the listener here: only unknown commands go unanswered.
                         ++(request.answered ? tally.wrong : tally.unanswered);
                         break;
+                    case traffic::Verdict::RefusedStopping:  // not judged so: nothing stops
+                    case traffic::Verdict::DeliveredUnanswered:
                     case traffic::Verdict::NoListener:
                     case traffic::Verdict::Wrong:
                         ++tally.wrong;

@@ -1,8 +1,10 @@
 // Construct, start and destroy at random moments while three secure-world threads send a mix of
 // system, application, refused, unknown-command and empty requests. Every answer is compared
-// with bytes computed outside the code, and no call may reach the channel on an unregistered
-// handle. CI runs MORROWGATE_STOP_CYCLES (default 200) cycles; scripts/run-stop-cycles.sh runs
-// 10,000 and prints the summary line this test writes.
+// with bytes computed outside the code, every request the listener was given (the channel
+// delivered it) and must answer is answered, no call may reach the channel on an unregistered
+// handle, and stopping stays quicker than the grace period at the 99th percentile. CI runs
+// MORROWGATE_STOP_CYCLES (default 200) cycles; scripts/run-stop-cycles.sh runs 10,000 and prints
+// the summary line this test writes.
 
 #include <algorithm>
 #include <atomic>
@@ -42,7 +44,9 @@ unsigned long fromEnvironment(const char* name, unsigned long fallback) {
 struct Tally {
     std::atomic<size_t> sent{0};
     std::atomic<size_t> answered{0};
+    std::atomic<size_t> refusedStopping{0};
     std::atomic<size_t> unanswered{0};
+    std::atomic<size_t> deliveredUnanswered{0};
     std::atomic<size_t> noListener{0};
     std::atomic<size_t> wrong{0};
 };
@@ -70,6 +74,8 @@ TEST_F(StopCycleTest, RandomStopsUnderLoadAnswerRightAndMakeNoCallOnADeadHandle)
     const unsigned long seed = fromEnvironment("MORROWGATE_STOP_SEED", 1);
 
     Tally tally;
+    // Odd while a destruction runs, bumped at its start and its end.
+    std::atomic<uint64_t> stops{0};
     std::atomic<bool> sending{true};
     std::vector<std::thread> senders;
     // Stopped and joined on every way out of the test, a failed assertion too.
@@ -90,15 +96,23 @@ TEST_F(StopCycleTest, RandomStopsUnderLoadAnswerRightAndMakeNoCallOnADeadHandle)
             std::uniform_int_distribution<size_t> pick(0, traffic::kRequestKinds - 1);
             while (sending.load()) {
                 const traffic::Request& request = traffic::kRequests[pick(random)];
-                const Verdict verdict =
-                        traffic::judge(request, traffic::send(kListenerId, request, kWait));
+                const uint64_t stopsBefore = stops.load();
+                const ravlink_host::Reply reply = traffic::send(kListenerId, request, kWait);
+                const bool stopOverlapped = stopsBefore % 2 == 1 || stops.load() != stopsBefore;
+                const Verdict verdict = traffic::judge(request, reply, stopOverlapped);
                 ++tally.sent;
                 switch (verdict) {
                     case Verdict::Answered:
                         ++tally.answered;
                         break;
+                    case Verdict::RefusedStopping:
+                        ++tally.refusedStopping;
+                        break;
                     case Verdict::Unanswered:
                         ++tally.unanswered;
+                        break;
+                    case Verdict::DeliveredUnanswered:
+                        ++tally.deliveredUnanswered;
                         break;
                     case Verdict::NoListener:
                         ++tally.noListener;
@@ -139,7 +153,9 @@ TEST_F(StopCycleTest, RandomStopsUnderLoadAnswerRightAndMakeNoCallOnADeadHandle)
                 break;
         }
         const Clock::time_point before = Clock::now();
+        ++stops;
         mListener.reset();
+        ++stops;
         stopMicros.push_back(
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before)
                         .count());
@@ -152,25 +168,35 @@ TEST_F(StopCycleTest, RandomStopsUnderLoadAnswerRightAndMakeNoCallOnADeadHandle)
                 return violation.rfind("Ravlink_receive_req: handle", 0) == 0;
             });
     std::sort(stopMicros.begin(), stopMicros.end());
-    char summary[512];
+    const long long graceMicros =
+            static_cast<long long>(UIDLookupListener::Impl::StopHandshake::kReceiveGraceNs / 1000);
+    const long long p99 = percentile(stopMicros, 0.99);
+    char summary[640];
     snprintf(summary, sizeof(summary),
-             "stop cycles: %lu (seed %lu, grace %lld us); requests %zu: answered %zu, unanswered "
-             "%zu, no listener %zu, wrong %zu; channel violations %zu (receives on an "
-             "unregistered handle %zu); stop latency us: median %lld, p99 %lld, max %lld",
-             cycles, seed,
-             static_cast<long long>(UIDLookupListener::Impl::StopHandshake::kReceiveGraceNs / 1000),
-             tally.sent.load(), tally.answered.load(), tally.unanswered.load(),
-             tally.noListener.load(), tally.wrong.load(), violations.size(), lateReceives,
-             percentile(stopMicros, 0.5), percentile(stopMicros, 0.99),
+             "stop cycles: %lu (seed %lu, grace %lld us); requests %zu: answered %zu, refused "
+             "while stopping %zu, unanswered %zu, delivered and unanswered %zu, no listener %zu, "
+             "wrong %zu; channel violations %zu (receives on an unregistered handle %zu); stop "
+             "latency us: median %lld, p99 %lld, max %lld",
+             cycles, seed, graceMicros, tally.sent.load(), tally.answered.load(),
+             tally.refusedStopping.load(), tally.unanswered.load(),
+             tally.deliveredUnanswered.load(), tally.noListener.load(), tally.wrong.load(),
+             violations.size(), lateReceives, percentile(stopMicros, 0.5), p99,
              stopMicros.empty() ? 0 : stopMicros.back());
     printf("%s\n", summary);
     RecordProperty("summary", summary);
 
     EXPECT_EQ(0u, tally.wrong.load());
+    EXPECT_EQ(0u, tally.deliveredUnanswered.load());
     EXPECT_THAT(violations, ::testing::IsEmpty());
     EXPECT_GT(tally.answered.load(), 0u);
-    // Each send the channel counted answered one request the senders saw answered.
-    EXPECT_EQ(ravlink_host::callCount(ravlink_host::Call::Send), tally.answered.load());
+    // Each send the channel counted answered one request the senders saw answered or refused.
+    EXPECT_EQ(ravlink_host::callCount(ravlink_host::Call::Send),
+              tally.answered.load() + tally.refusedStopping.load());
+    // A stop waits the grace period out only when it meets a receive committed to just before
+    // and left without a request or a return meanwhile; most stops see the receive return or
+    // find it long pending. One that waited out the grace whenever it met a committed receive,
+    // as when the thread's report of the return is lost, puts the 99th percentile above it.
+    EXPECT_LT(p99, graceMicros) << "stop latency p99 of " << p99 << " us";
 }
 
 }  // namespace

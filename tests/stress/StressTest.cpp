@@ -38,19 +38,23 @@ protected:
 
     std::vector<uint8_t> mAppAnswer;
     std::vector<uint8_t> mSystemAnswer;
+    const std::vector<uint8_t> mRefused = responseBytes(TEEC_ERROR_GENERIC, TEEC_UUID{});
 };
 
 struct Tally {
     std::atomic<size_t> answered{0};
+    std::atomic<size_t> refusedStopping{0};
     std::atomic<size_t> unanswered{0};
+    std::atomic<size_t> deliveredUnanswered{0};
     std::atomic<size_t> noListener{0};
     std::atomic<size_t> wrong{0};
 };
 
 // Senders run for the whole test while the listener is started and destroyed over and over,
-// each time with a request in flight.
-// Every request ends answered with the right bytes, unanswered because the listener stopped, or
-// refused at once because no listener was registered: none is lost or answered twice.
+// each time with an app uid's call held in the service.
+// Every request ends answered with the right bytes, the held one refused because the listener
+// stopped, unanswered because it was never delivered, or refused at once because no listener
+// was registered: none is lost or answered twice.
 TEST_F(StressTest, StartStopCyclesWithSendersThroughoutLoseNoAnswer) {
     Tally tally;
     std::atomic<bool> sending{true};
@@ -64,11 +68,16 @@ TEST_F(StressTest, StartStopCyclesWithSendersThroughoutLoseNoAnswer) {
                         kListenerId, request.data(), request.size(), kWait);
                 switch (reply.outcome) {
                     case Outcome::Answered:
-                        ++tally.answered;
-                        if (reply.response != answerFor(uid)) ++tally.wrong;
+                        if (reply.response == answerFor(uid)) {
+                            ++tally.answered;
+                        } else if (uid == 10000 && reply.response == mRefused) {
+                            ++tally.refusedStopping;
+                        } else {
+                            ++tally.wrong;
+                        }
                         break;
                     case Outcome::Unanswered:
-                        ++tally.unanswered;
+                        ++(reply.delivered ? tally.deliveredUnanswered : tally.unanswered);
                         break;
                     case Outcome::NoListener:
                         ++tally.noListener;
@@ -83,23 +92,24 @@ TEST_F(StressTest, StartStopCyclesWithSendersThroughoutLoseNoAnswer) {
     }
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         startListener();
-        // Stop meets a request in flight: an app uid held in the service. Requests keep
-        // arriving behind it.
+        // Stop meets a request in flight: an app uid held in the service, which it answers at
+        // once. Requests keep arriving behind it.
         ScriptedAppInfoService::Hold hold = mService->hold();
         ASSERT_TRUE(mService->waitForHeldCalls(1, kWait)) << "cycle " << cycle;
         clearLog();
-        std::thread destroyer([this] { mListener.reset(); });
-        ASSERT_TRUE(mLog.waitForText("stop: waiting for the request being handled", kWait));
-        hold.release();
-        destroyer.join();
+        mListener.reset();
+        releaseAbandonedCall(hold);
     }
     sending = false;
     for (std::thread& sender : senders) sender.join();
 
     EXPECT_EQ(0u, tally.wrong.load());
-    EXPECT_GE(tally.answered.load(), static_cast<size_t>(kCycles));  // one in flight per life
+    EXPECT_EQ(0u, tally.deliveredUnanswered.load());
+    // The held request of each life, and nothing else: the thread takes no other while stopping.
+    EXPECT_EQ(static_cast<size_t>(kCycles), tally.refusedStopping.load());
     // Each send the channel recorded answered exactly one request the senders saw answered.
-    EXPECT_EQ(ravlink_host::callCount(ravlink_host::Call::Send), tally.answered.load());
+    EXPECT_EQ(ravlink_host::callCount(ravlink_host::Call::Send),
+              tally.answered.load() + tally.refusedStopping.load());
     RecordProperty("answered", static_cast<int>(tally.answered.load()));
     RecordProperty("unanswered", static_cast<int>(tally.unanswered.load()));
 }
@@ -164,10 +174,10 @@ TEST_F(StressTest, ServiceDeathMidRunRefusesAppUidsAndHangsNothing) {
     EXPECT_GT(afterDeath.load(), 0u);
 }
 
-// A slow service holds the request thread while the listener is destroyed: the destruction
-// finishes once the call returns, the request is answered on a live handle, and requests that
-// arrive meanwhile are left unanswered rather than sent on a dead handle.
-TEST_F(StressTest, SlowServiceDuringStopIsAnsweredBeforeUnregistering) {
+// A service call held while the listener is destroyed: the destruction does not wait for it,
+// the request is refused on a live handle, and requests queued behind it are never delivered,
+// so left unanswered rather than sent on a dead handle.
+TEST_F(StressTest, HeldServiceCallDuringStopIsRefusedBeforeUnregistering) {
     for (int round = 0; round < 50; ++round) {
         startListener();
         ScriptedAppInfoService::Hold hold = mService->hold();
@@ -179,21 +189,17 @@ TEST_F(StressTest, SlowServiceDuringStopIsAnsweredBeforeUnregistering) {
                 ravlink_host::submit(kListenerId, system.data(), system.size());
 
         clearLog();
-        std::thread destroyer([this] { mListener.reset(); });
-        ASSERT_TRUE(mLog.waitForText("stop: waiting for the request being handled", kWait));
-        EXPECT_TRUE(ravlink_host::isRegistered(kListenerId));  // waits for the call to return
-        hold.release();
-        destroyer.join();
+        mListener.reset();
+        EXPECT_EQ(1u, mService->heldCallCount());
 
         const ravlink_host::Reply slowReply = ravlink_host::await(slow, kWait);
         ASSERT_EQ(Outcome::Answered, slowReply.outcome);
-        EXPECT_EQ(mAppAnswer, slowReply.response);
+        EXPECT_EQ(mRefused, slowReply.response);
         const ravlink_host::Reply queuedReply = ravlink_host::await(queued, kWait);
-        EXPECT_NE(Outcome::TimedOut, queuedReply.outcome);
-        if (queuedReply.outcome == Outcome::Answered) {
-            EXPECT_EQ(mSystemAnswer, queuedReply.response);
-        }
+        EXPECT_EQ(Outcome::Unanswered, queuedReply.outcome);
+        EXPECT_FALSE(queuedReply.delivered);
         EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
+        releaseAbandonedCall(hold);
     }
 }
 

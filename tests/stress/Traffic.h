@@ -88,20 +88,42 @@ inline Bytes requestBytes(const Request& request) {
     return bytes;
 }
 
-enum class Verdict { Answered, Unanswered, NoListener, Wrong };
+// Whether the listener asks the client-app-info service to answer |request|.
+inline bool asksService(const Request& request) {
+    return request.cmdId == 0x1000 && request.uid >= 10000 && request.uid <= 19999;
+}
 
-// An answer must be exact, an unanswerable request must stay unanswered, and nothing may time
-// out (a hang).
-inline Verdict judge(const Request& request, const ravlink_host::Reply& reply) {
+inline bool carries(const ravlink_host::Reply& reply, const Bytes& bytes) {
+    return reply.response.size() == bytes.size() &&
+           memcmp(reply.response.data(), bytes.data(), bytes.size()) == 0;
+}
+
+enum class Verdict {
+    Answered,
+    RefusedStopping,      // an application uid refused because the listener was stopping
+    Unanswered,           // never delivered, or a command that gets no answer
+    DeliveredUnanswered,  // delivered and left without the answer it should have had
+    NoListener,
+    Wrong,
+};
+
+// An answer must be exact, or the refusal of an application uid while a stop of the listener
+// overlapped the request (|stopOverlapped|); an unanswerable request must stay unanswered, and
+// nothing may time out (a hang).
+inline Verdict judge(const Request& request, const ravlink_host::Reply& reply,
+                     bool stopOverlapped = false) {
     switch (reply.outcome) {
         case ravlink_host::Outcome::Answered:
-            if (!request.answered || reply.response.size() != request.answer.size() ||
-                memcmp(reply.response.data(), request.answer.data(), request.answer.size()) != 0) {
-                return Verdict::Wrong;
+            if (request.answered && carries(reply, request.answer)) {
+                return Verdict::Answered;
             }
-            return Verdict::Answered;
+            if (stopOverlapped && asksService(request) && carries(reply, kGeneric)) {
+                return Verdict::RefusedStopping;
+            }
+            return Verdict::Wrong;
         case ravlink_host::Outcome::Unanswered:
-            return Verdict::Unanswered;
+            return reply.delivered && request.answered ? Verdict::DeliveredUnanswered
+                                                       : Verdict::Unanswered;
         case ravlink_host::Outcome::NoListener:
             return Verdict::NoListener;
         case ravlink_host::Outcome::TimedOut:

@@ -69,6 +69,14 @@ LogLine errorLine(const std::string& text) {
     return {ANDROID_LOG_ERROR, kTag, text};
 }
 
+std::vector<LogLine> loopLines(const std::vector<LogLine>& lookupLines) {
+    std::vector<LogLine> expected{debugLine("received command id = 0x1000")};
+    expected.insert(expected.end(), lookupLines.begin(), lookupLines.end());
+    expected.push_back(debugLine("GP listener Dispatch unlocked mNotificationLock"));
+    expected.push_back(debugLine("finished handling the request and returned 0 "));
+    return expected;
+}
+
 ListenerTest::ListenerTest()
     : mApps(new sample::SampleAppInfoService()), mService(new ScriptedAppInfoService()) {
     mService->setAnswer(answerFromApps());
@@ -105,6 +113,13 @@ void ListenerTest::stopListener() {
         EXPECT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait));
     }
     mListener.reset();
+}
+
+void ListenerTest::releaseAbandonedCall(ScriptedAppInfoService::Hold& hold) {
+    static const char kReturned[] = "get_uuid_from_uid: CalvorinService returned the call for ";
+    const size_t returned = mLog.countWithPrefix(kReturned);
+    hold.release();
+    EXPECT_TRUE(mLog.waitForPrefixCount(kReturned, returned + 1, kWait));
 }
 
 ravlink_host::Reply ListenerTest::send(uint32_t cmdId, uint32_t uid) {

@@ -47,6 +47,9 @@ sample::AppInfoEntry appEntry(const std::vector<std::string>& packages,
 LogLine debugLine(const std::string& text);
 LogLine errorLine(const std::string& text);
 
+// The lines one lookup that was sent logs inside the loop's own lines.
+std::vector<LogLine> loopLines(const std::vector<LogLine>& lookupLines);
+
 class ListenerTest : public RavlinkTest {
 protected:
     ListenerTest();
@@ -65,6 +68,10 @@ protected:
     // grace period that covers a receive committed to but not yet entered (see
     // UIDLookupListener::Impl::StopHandshake).
     void stopListener();
+    // Releases |hold|, whose call the listener gave up waiting for, and waits until the worker
+    // has logged that the call returned: it then makes no further use of the service, so that
+    // a test may end or go on.
+    void releaseAbandonedCall(ScriptedAppInfoService::Hold& hold);
     // Sends one request and waits for its outcome.
     ravlink_host::Reply send(uint32_t cmdId, uint32_t uid);
     ravlink_host::Reply lookup(uint32_t uid) { return send(CMD_GET_UUID_FROM_UID, uid); }
