@@ -555,6 +555,62 @@ const Case kCases[] = {
          "",
          "--cert: @/chain.pem holds more than one certificate"},
 
+        // The C form.
+        {{"--uid", "1000", "--format", "c"},
+         "",
+         0,
+         "{ 0x3ef7fc74, 0x512c, 0xe856, { 0x98, 0x1e, 0x35, 0x72, 0x40, 0x59, 0x17, 0x62 } }\n",
+         ""},
+        {{"--format=c", "--package", "com.example.mail", "--package", "com.example.mail.sync",
+          "--cert-digest", "a94a8fe5ccb19ba61c4c0873d391e987982fbbd3"},
+         "",
+         0,
+         "{ 0x3d6a18ba, 0x708c, 0x6553, { 0x9f, 0x1c, 0xe3, 0x39, 0x74, 0x20, 0xda, 0x82 } }\n",
+         ""},
+        {{"--uid", "0", "--format", "xml"},
+         "",
+         2,
+         "",
+         "--format: \"xml\" is not a format: give text, json or c\n"},
+        {{"--uid", "0", "--json", "--format", "c"},
+         "",
+         2,
+         "",
+         "--json and --format c disagree: give one of them\n"},
+        {{"--uid", "0", "--format", "c", "--c-type", "TEEC_UUID"},
+         "",
+         2,
+         "",
+         "--c-type is for the C header that --table FILE --format c prints\n"},
+        {{"--table", "-", "--c-name", "callers"},
+         "",
+         2,
+         "",
+         "--c-name is for the C header that --table FILE --format c prints\n"},
+        {{"--table", "-", "--format", "c", "--c-name", "9lives"},
+         "",
+         2,
+         "",
+         "--c-name: \"9lives\" is not a C identifier (letters, digits and underscores, not "
+         "beginning with a digit)\n"},
+        {{"--table", "-", "--format", "c", "--c-type", "struct uuid"},
+         "",
+         2,
+         "",
+         "--c-type: \"struct uuid\" is not a C identifier"},
+        {{"--table", "-", "--format", "c"},
+         "# no callers yet\n",
+         2,
+         "",
+         "--table: <stdin> holds no identities, and a C array cannot be empty\n"},
+
+        // Standard input for the digest, once.
+        {{"--package", "a", "--cert-digest", "-", "--cert", "-"},
+         "",
+         2,
+         "",
+         "--cert-digest and --cert both given"},
+
         // Namespaces.
         {{"--uid", "0", "--namespace", "not-a-uuid"},
          "",
@@ -913,6 +969,61 @@ TEST(UidNames, BothProgramsListTheSameNames) {
     for (const char* absent :
          {"media_drm", "oem_reserved", "_start", "_end", " app\n", " user\n", "overflowuid"}) {
         EXPECT_EQ(std::string::npos, tool.out.find(absent)) << absent;
+    }
+}
+
+// ---- --table --format c: a header for a trusted application's source ----
+
+// The UUIDs from python3's hashlib, the C initialisers their records' fields.
+TEST(UuidToolCHeader, ATableBecomesAGuardedArrayWithAnInitialiserAndACommentALine) {
+    RunOptions options;
+    options.input =
+            "system - -\n"
+            "10061 a94a8fe5ccb19ba61c4c0873d391e987982fbbd3 "
+            "com.example.mail,com.example.mail.sync\n"
+            // A name may hold what would end the comment, or open another.
+            "10070 " +
+            kCountingDigest + " com.example/*x*/y\n";
+    const RunResult run = runTool({"--namespace", kDefaultNamespace, "--table", "-", "--format",
+                                   "c", "--c-type", "TEEC_UUID", "--c-name", "ta_callers"},
+                                  options);
+    EXPECT_EQ(0, run.exitStatus) << run.err;
+    EXPECT_EQ(
+            "/* The UUIDs libMorrowgate_listener answers for the callers listed in \"<stdin>\",\n"
+            " * under the namespace BF90145D-353A-47E1-A7DF-04616F94D779; made by "
+            "morrowgate-uuid " MORROWGATE_VERSION
+            ".\n"
+            " * Include it after the header that defines TEEC_UUID. */\n"
+            "#ifndef TA_CALLERS_H\n"
+            "#define TA_CALLERS_H\n"
+            "\n"
+            "static const TEEC_UUID ta_callers[] = {\n"
+            "    { 0x3ef7fc74, 0x512c, 0xe856, { 0x98, 0x1e, 0x35, 0x72, 0x40, 0x59, 0x17, 0x62 } "
+            "}, /* uid 1000, 3EF7FC74-512C-E856-981E-357240591762: system uid */\n"
+            "    { 0x3d6a18ba, 0x708c, 0x6553, { 0x9f, 0x1c, 0xe3, 0x39, 0x74, 0x20, 0xda, 0x82 } "
+            "}, /* uid 10061, 3D6A18BA-708C-6553-9F1C-E3397420DA82: \"com.example.mail\", "
+            "\"com.example.mail.sync\"; certificate SHA-1 a94a8fe5ccb19ba61c4c0873d391e987982fbbd3 "
+            "*/\n"
+            "    { 0x946383bc, 0x6ff4, 0x385c, { 0x8f, 0x28, 0x1c, 0x7c, 0x5a, 0x89, 0xcc, 0x71 } "
+            "}, /* uid 10070, 946383BC-6FF4-385C-8F28-1C7C5A89CC71: \"com.example/\\*x*\\/y\"; "
+            "certificate SHA-1 000102030405060708090a0b0c0d0e0f10111213 */\n"
+            "};\n"
+            "\n"
+            "#define TA_CALLERS_COUNT 3\n"
+            "\n"
+            "#endif /* TA_CALLERS_H */\n",
+            run.out);
+}
+
+TEST(UuidToolCHeader, ByDefaultItIsATrustedApplicationsTeeUuidArray) {
+    RunOptions options;
+    options.input = "1000 - -\n";
+    const RunResult run = runTool({"--table", "-", "--format", "c"}, options);
+    EXPECT_EQ(0, run.exitStatus) << run.err;
+    for (const char* line : {"#ifndef MORROWGATE_ALLOWED_CALLERS_H\n",
+                             "static const TEE_UUID morrowgate_allowed_callers[] = {\n",
+                             "#define MORROWGATE_ALLOWED_CALLERS_COUNT 1\n"}) {
+        EXPECT_NE(std::string::npos, run.out.find(line)) << line;
     }
 }
 
