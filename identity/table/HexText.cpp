@@ -31,8 +31,9 @@ HexFault readRun(std::string_view text, std::vector<uint8_t>* bytes) {
     }
     if (text.size() % 2 != 0) return HexFault::OddDigits;
     for (size_t i = 0; i < text.size(); i += 2) {
-        bytes->push_back(
-                static_cast<uint8_t>(hexDigitValue(text[i]) << 4 | hexDigitValue(text[i + 1])));
+        const int high = hexDigitValue(static_cast<unsigned char>(text[i]));
+        const int low = hexDigitValue(static_cast<unsigned char>(text[i + 1]));
+        bytes->push_back(static_cast<uint8_t>(high << 4 | low));
     }
     return HexFault::None;
 }
