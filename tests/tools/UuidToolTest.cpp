@@ -496,6 +496,25 @@ const Case kCases[] = {
          0,
          uuidLine("2C275C43-FB3B-7153-8F70-0F50F8AD7CFD"),
          "which holds \"\xc3\xa4\": only letters"},
+        // Characters that would hide are shown as their bytes: a zero-width space, a change of
+        // writing direction.
+        {{"--package",
+          "com.\xe2\x80\x8b"
+          "example",
+          "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("B2095CE6-0003-855C-88A0-A25BCDBBCC0A"),
+         kWarning + "\"com.\\xE2\\x80\\x8Bexample\" has the segment \"\\xE2\\x80\\x8Bexample\", "
+                    "which begins with \"\\xE2\\x80\\x8B\" instead of a letter\n"},
+        {{"--package",
+          "com.example\xe2\x80\xae"
+          "txt",
+          "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("F3626047-8909-5A56-8911-5885FFE1D190"),
+         "which holds \"\\xE2\\x80\\xAE\": only letters"},
         {{"--package", "com.example.app", "--package", "mail", "--cert-digest", kCountingDigest},
          "",
          0,
@@ -699,6 +718,10 @@ RunResult runScript(const std::vector<std::string>& arguments, const RunOptions&
     std::vector<std::string> command = {"-S", MORROWGATE_UUID_SCRIPT};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return runProgram(PYTHON3_EXECUTABLE, command, options);
+}
+
+void PrintTo(const Program& program, std::ostream* out) {
+    *out << program.name;
 }
 
 const Program kPrograms[] = {

@@ -12,9 +12,12 @@
 namespace morrowgate {
 
 enum class NonAscii {
-    Keep,    // text that may be UTF-8, such as a package name: shown as it is
-    Escape,  // text that must be ASCII, such as a digest: a byte-order mark or a no-break space
-             // would be invisible, so each byte from 0x80 on is shown as \xHH
+    // Text that may be UTF-8, such as a package name: its characters are shown, save for bytes
+    // that are no UTF-8 and characters that would hide (a byte-order mark, a zero-width space,
+    // a no-break space, a change of writing direction), which are shown as their bytes, \xHH.
+    Keep,
+    // Text that must be ASCII, such as a digest: each byte from 0x80 on is shown as \xHH.
+    Escape,
 };
 
 // |text| escaped, in double quotes. Text longer than |maxBytes| is cut there: "abc"... (N bytes).
