@@ -36,10 +36,10 @@ MAX_DIGEST_INPUT_BYTES = 64 << 10
 SHOWN_BYTES = 100  # how much of a refused digest a message shows
 
 USAGE = """\
-Usage: morrowgate-uuid.py [--namespace UUID] [--json | --format text|json] --uid N
-       morrowgate-uuid.py [--namespace UUID] [--json | --format text|json]
+Usage: morrowgate-uuid.py [--namespace UUID] [--json | --format F] --uid N
+       morrowgate-uuid.py [--namespace UUID] [--json | --format F]
                           --package NAME... --cert-digest DIGEST
-       morrowgate-uuid.py [--namespace UUID] [--json | --format text|json] --table FILE
+       morrowgate-uuid.py [--namespace UUID] [--json | --format F] --table FILE
        morrowgate-uuid.py --list-uids | --help | --version
 
 Prints the UUID that libMorrowgate_listener answers the secure world for an
@@ -57,13 +57,15 @@ identity, as morrowgate-uuid does, with Python's standard library alone.
                           <uid> <digest hex or -> <package>[,<package>...]
                         prints "<uid> <UUID>" for each, or nothing at all
                         when a line is bad
-  --namespace UUID      derive under this namespace instead of %(namespace)s
-  --json                print JSON, one object a line, as morrowgate-uuid does
+  --namespace UUID      derive under this namespace instead of
+                        %(namespace)s
+  --json, --format F    print JSON (F json), one object a line, as
+                        morrowgate-uuid does, or the UUID's text (F text)
   --list-uids           print the fixed system uids and their names
 
 What morrowgate-uuid has and this script lacks: --cert FILE (give the digest:
 openssl x509 -in FILE -noout -fingerprint -sha1), --format c, --c-type and
---c-name, and its warnings about package names. %(names)s
+--c-name, and its warnings about package names.%(names)s
 
 Exit status: 0 printed; 1 the output could not be written; 2 bad arguments or a
 bad table line.
@@ -419,9 +421,9 @@ def parse_arguments(argv):
 def main(argv):
     given = parse_arguments(argv)
     if "-h" in given or "--help" in given:
-        names = ("This copy knows the names of %d system uids." % len(system_uid_names())
+        names = ("\nThis copy knows the names of %d system uids." % len(system_uid_names())
                  if UID_NAMES else
-                 "This copy knows no uid names: the build writes them into its own copy "
+                 "\nThis copy knows no uid names: the build writes them into its own copy\n"
                  "(build/<preset>/tools/morrowgate-uuid.py, and the installed one).")
         write(USAGE % {"namespace": UID_NAMESPACE, "names": names})
         return 0
