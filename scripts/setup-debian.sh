@@ -7,9 +7,12 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config python3 openssl
     libssl-dev
     android-liblog-dev android-libutils-dev android-libcutils-dev android-libbase-dev
-    android-platform-frameworks-native-headers aidl
+    android-platform-frameworks-native-headers android-platform-system-core-headers aidl
     libgtest-dev libgmock-dev libbenchmark-dev uuid-dev libboost-dev
     uuid-runtime
+    # docs/uuid.md reads an APK it builds and signs: aapt, and apksigner, whose Java runtime
+    # brings keytool
+    aapt apksigner
 )
 packages+=("$@")
 

@@ -3,11 +3,16 @@
 #include <map>
 #include <string_view>
 
-#include "morrowgate/HexDigit.h"
+#include "morrowgate/HexText.h"
+#include "morrowgate/ShownText.h"
 #include "morrowgate/Utf8.h"
 
 namespace morrowgate {
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// A field is shown whole in a message up to this many bytes.
+constexpr size_t kShownBytes = 80;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
@@ -26,37 +31,57 @@ std::vector<std::string_view> splitFields(std::string_view line) {
     return fields;
 }
 
-bool parseUid(std::string_view text, uint32_t* uid) {
-    if (text.empty() || text.size() > 10) return false;
-    int64_t value = 0;
+bool isDecimal(std::string_view text) {
+    if (text.empty()) return false;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
     }
-    if (value > INT32_MAX) return false;
-    *uid = static_cast<uint32_t>(value);
     return true;
+}
+
+bool parseUid(std::string_view text, UidNameLookup lookupName, uint32_t* uid, std::string* reason) {
+    const std::string shown = quotedText(text, NonAscii::Escape, kShownBytes);
+    if (!isDecimal(text)) {
+        if (lookupName != nullptr) {
+            std::string why;
+            if (lookupName(std::string(text), uid, &why)) return true;
+            *reason = "uid " + shown + " " + why;
+            return false;
+        }
+    } else if (text.size() <= 10) {
+        int64_t value = 0;
+        for (char c : text) value = value * 10 + (c - '0');
+        if (value <= INT32_MAX) {
+            *uid = static_cast<uint32_t>(value);
+            return true;
+        }
+    }
+    *reason = "uid " + shown + " is not a number from 0 to 2147483647";
+    return false;
 }
 
 bool parseDigest(std::string_view text, std::vector<uint8_t>* digest, std::string* reason) {
     digest->clear();
     if (text == "-") return true;
-    if (text.size() % 2 != 0) {
-        *reason = "digest '" + std::string(text) + "' has an odd number of hex digits";
-        return false;
-    }
-    for (size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexDigitValue(static_cast<unsigned char>(text[i]));
-        const int low = hexDigitValue(static_cast<unsigned char>(text[i + 1]));
-        if (high < 0 || low < 0) {
-            *reason = "digest '" + std::string(text) + "' is not hexadecimal";
+    const std::string shown = "digest " + quotedText(text, NonAscii::Escape, kShownBytes);
+    switch (parseHexBytes(text, digest)) {
+        case HexFault::None:
+            return true;
+        case HexFault::OddDigits:
+            *reason = shown + " has an odd number of hex digits";
             return false;
-        }
-        digest->push_back(static_cast<uint8_t>(high << 4 | low));
+        case HexFault::NotHex:
+            *reason = shown + " is not hexadecimal";
+            return false;
+        case HexFault::BadPairs:
+            *reason = shown + " is not in colon-separated pairs of hex digits";
+            return false;
     }
-    return true;
+    return false;
 }
 
+// An empty name among others adds nothing to the package string, as it does when the service
+// answers one; whether the names total enough bytes is the reader's to judge.
 bool parsePackages(std::string_view text, std::vector<std::string>* names, std::string* reason) {
     names->clear();
     if (text == "-") return true;
@@ -65,13 +90,10 @@ bool parsePackages(std::string_view text, std::vector<std::string>* names, std::
         const size_t comma = text.find(',', pos);
         const std::string name(text.substr(
                 pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
-        if (name.empty()) {
-            *reason = "empty package name in '" + std::string(text) + "'";
-            return false;
-        }
         // The service answers UTF-16: only well-formed UTF-8 comes back from it unchanged.
         if (!isWellFormedUtf8(name)) {
-            *reason = "package name '" + name + "' is not UTF-8";
+            *reason = "package name " + quotedText(name, NonAscii::Escape, kShownBytes) +
+                      " is not UTF-8";
             return false;
         }
         names->push_back(name);
@@ -82,10 +104,14 @@ bool parsePackages(std::string_view text, std::vector<std::string>* names, std::
 
 }  // namespace
 
-ParsedTable parseTableText(const std::string& text) {
+ParsedTable parseTableText(const std::string& text, UidNameLookup lookupName) {
     ParsedTable parsed;
     std::map<uint32_t, size_t> firstLine;
     std::string_view rest(text);
+    // Editors on some systems begin a UTF-8 file with a byte-order mark.
+    if (rest.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        rest.remove_prefix(kByteOrderMark.size());
+    }
     size_t lineNumber = 0;
     while (!rest.empty()) {
         ++lineNumber;
@@ -101,16 +127,16 @@ ParsedTable parseTableText(const std::string& text) {
         if (fields.size() != 3) {
             reason = "expected '<uid> <digest> <package>[,<package>...]', found " +
                      std::to_string(fields.size()) + " field(s)";
-        } else if (!parseUid(fields[0], &entry.uid)) {
-            reason = "uid '" + std::string(fields[0]) + "' is not a number from 0 to 2147483647";
-        } else if (firstLine.count(entry.uid) != 0) {
-            reason = "uid " + std::to_string(entry.uid) + " already given on line " +
-                     std::to_string(firstLine[entry.uid]);
-        } else if (parseDigest(fields[1], &entry.certificate, &reason) &&
-                   parsePackages(fields[2], &entry.packageNames, &reason)) {
-            firstLine[entry.uid] = lineNumber;
-            parsed.lines.push_back(std::move(entry));
-            continue;
+        } else if (parseUid(fields[0], lookupName, &entry.uid, &reason)) {
+            if (firstLine.count(entry.uid) != 0) {
+                reason = "uid " + std::to_string(entry.uid) + " already given on line " +
+                         std::to_string(firstLine[entry.uid]);
+            } else if (parseDigest(fields[1], &entry.certificate, &reason) &&
+                       parsePackages(fields[2], &entry.packageNames, &reason)) {
+                firstLine[entry.uid] = lineNumber;
+                parsed.lines.push_back(std::move(entry));
+                continue;
+            }
         }
         parsed.faults.push_back({lineNumber, reason});
     }

@@ -66,11 +66,14 @@ TEST(AppInfoTable, EveryFormOfAGoodLineIsLoaded) {
             "10002 ABCDEF -\r\n"
             "0 00 android\n"
             "2147483647 ff com.ex\xc3\xa4mple\n"
+            "10003 0A:1b:2C -\n"
+            "10004 - a,,b\n"
+            "10005 - a,\n"
             "   # indented comment";
     AppInfoTable table;
     std::string error;
     ASSERT_TRUE(parseAppInfoTable(text, &table, &error)) << error;
-    EXPECT_EQ(table.size(), 5u);
+    EXPECT_EQ(table.size(), 8u);
     expectEntry(table, 10000, entry({"com.example.app"}, okReplyCertificate()));
     expectEntry(table, 10001, entry({"com.example.a", "com.example.b"}, {}));
     expectEntry(table, 10002, entry({}, {0xab, 0xcd, 0xef}));
@@ -79,6 +82,18 @@ TEST(AppInfoTable, EveryFormOfAGoodLineIsLoaded) {
     umlaut.packageNames = {String16(u"com.ex\u00e4mple")};
     umlaut.certificate = {0xff};
     expectEntry(table, 2147483647, umlaut);
+    expectEntry(table, 10003, entry({}, {0x0a, 0x1b, 0x2c}));
+    // A service may answer an empty name among others, and so may the table.
+    expectEntry(table, 10004, entry({"a", "", "b"}, {}));
+    expectEntry(table, 10005, entry({"a", ""}, {}));
+
+    // A byte-order mark before the first line is no part of it.
+    ASSERT_TRUE(
+            parseAppInfoTable("\xef\xbb\xbf"
+                              "10000 00 a\n",
+                              &table, &error))
+            << error;
+    expectEntry(table, 10000, entry({"a"}, {0x00}));
 }
 
 TEST(AppInfoTable, BadLineFailsTheWholeLoadNamingItsLine) {
@@ -93,16 +108,25 @@ TEST(AppInfoTable, BadLineFailsTheWholeLoadNamingItsLine) {
             {"four fields", "10001 00 a b",
              "line 4: expected '<uid> <digest> <package>[,<package>...]', found 4 field(s)"},
             {"uid not a number", "x1 00 a",
-             "line 4: uid 'x1' is not a number from 0 to 2147483647"},
-            {"negative uid", "-5 00 a", "line 4: uid '-5' is not a number from 0 to 2147483647"},
+             "line 4: uid \"x1\" is not a number from 0 to 2147483647"},
+            {"negative uid", "-5 00 a", "line 4: uid \"-5\" is not a number from 0 to 2147483647"},
             {"uid too large", "2147483648 00 a",
-             "line 4: uid '2147483648' is not a number from 0 to 2147483647"},
-            {"odd digest", "10001 abc a", "line 4: digest 'abc' has an odd number of hex digits"},
-            {"digest not hex", "10001 0g a", "line 4: digest '0g' is not hexadecimal"},
-            {"empty name between commas", "10001 00 a,,b", "line 4: empty package name in 'a,,b'"},
-            {"trailing comma", "10001 00 a,", "line 4: empty package name in 'a,'"},
+             "line 4: uid \"2147483648\" is not a number from 0 to 2147483647"},
+            // This reader knows no names of uids.
+            {"uid by name", "system 00 a",
+             "line 4: uid \"system\" is not a number from 0 to 2147483647"},
+            {"odd digest", "10001 abc a", "line 4: digest \"abc\" has an odd number of hex digits"},
+            {"digest not hex", "10001 0g a", "line 4: digest \"0g\" is not hexadecimal"},
+            {"digest with a no-break space", "10001 00\xc2\xa0 a",
+             "line 4: digest \"00\\xC2\\xA0\" is not hexadecimal"},
+            {"broken pairs", "10001 0A:1B:2 a",
+             "line 4: digest \"0A:1B:2\" is not in colon-separated pairs of hex digits"},
+            {"pairs ending in a colon", "10001 0A:1B: a",
+             "line 4: digest \"0A:1B:\" is not in colon-separated pairs of hex digits"},
+            {"long digest, cut in the message", "10001 " + std::string(100, 'g') + " a",
+             "line 4: digest \"" + std::string(80, 'g') + "\"... (100 bytes) is not hexadecimal"},
             {"name not UTF-8", "10001 00 a,\xff\xfe",
-             "line 4: package name '\xff\xfe' is not UTF-8"},
+             "line 4: package name \"\\xFF\\xFE\" is not UTF-8"},
             {"uid given twice", "10000 01 other", "line 4: uid 10000 already given on line 2"},
     };
     for (const Case& c : cases) {
@@ -126,7 +150,7 @@ TEST(AppInfoTable, FileErrorsNameThePath) {
 
     TableFile bad("10001 00 a\n10002 0 b\n");
     EXPECT_FALSE(loadAppInfoTable(bad.path(), &table, &error));
-    EXPECT_EQ(error, bad.path() + ":2: digest '0' has an odd number of hex digits");
+    EXPECT_EQ(error, bad.path() + ":2: digest \"0\" has an odd number of hex digits");
     EXPECT_EQ(table.count(10001), 0u);
 
     const std::string missing = good.path() + ".missing";

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "AllowedCallersHeader.h"
+#include "AppInfoTable.h"
 #include "ChildProcess.h"
 #include "IdentityName.h"
 #include "RavlinkHostControl.h"
@@ -18,6 +20,8 @@
 #include "ServiceRegistration.h"
 #include "UIDLookupListener.h"
 #include "morrowgate/ListenerRecords.h"
+#include "morrowgate/ReadInput.h"
+#include "morrowgate/TableText.h"
 
 namespace morrowgate::testing {
 namespace {
@@ -65,6 +69,12 @@ const std::vector<Identity>& identities() {
              filled(0xA0, 3),
              ""},
             {"three packages", 10002, {"p.one", "p.two", "p.three"}, filled(0xFF, 0xFF), ""},
+            // They add nothing: as the names alone.
+            {"empty names among others",
+             10006,
+             {"", "com.example.a", "", "com.example.b", ""},
+             filled(0x33, 5),
+             ""},
             {"255-byte package string", 10003, {std::string(255, 'z')}, filled(0x10, 0x11), ""},
             {"non-ASCII name",
              10004,
@@ -196,6 +206,27 @@ TEST_F(ToolMatchesListener, ATableGetsTheListenersBytesForEachOfItsUids) {
         EXPECT_EQ(listenerAnswer(uid), line.substr(bytesAt + 14, 32));
     }
     EXPECT_EQ(identities().size(), lines);
+}
+
+// The header morrowgate-uuid --format c made of C_HEADER_TABLE at build time, compiled as C
+// (AllowedCallersHeader.c): every entry holds the bytes the listener sends for its line's uid.
+TEST_F(ToolMatchesListener, EveryEntryOfTheGeneratedCHeaderHoldsTheListenersBytes) {
+    std::string text;
+    std::string reason;
+    ASSERT_TRUE(readInput(C_HEADER_TABLE, kMaxTableFileSize, &text, &reason)) << reason;
+    const ParsedTable parsed = parseTableText(text);
+    ASSERT_TRUE(parsed.faults.empty()) << parsed.faults.front().reason;
+    sample::AppInfoTable table;
+    ASSERT_TRUE(sample::parseAppInfoTable(text, &table, &reason)) << reason;
+    mService->setTable(table);
+
+    ASSERT_EQ(parsed.lines.size(), allowedCallersCount());
+    EXPECT_EQ(allowedCallersCount(), allowedCallersArrayLength());
+    for (size_t i = 0; i < parsed.lines.size(); ++i) {
+        SCOPED_TRACE("uid " + std::to_string(parsed.lines[i].uid));
+        EXPECT_EQ(listenerAnswer(parsed.lines[i].uid),
+                  tools::lowerHex(allowedCallerBytes(i), sizeof(TEEC_UUID)));
+    }
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ std::string repeat(const std::string& text, size_t times) {
     return out;
 }
 
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -193,7 +198,7 @@ TEST(UuidTool, HelpPrintsUsageAndTheExitStatuses) {
     EXPECT_EQ(0u, run.out.find("Usage: morrowgate-uuid")) << run.out;
     EXPECT_NE(std::string::npos,
               run.out.find("Exit status:\n"
-                           "  0  the UUIDs were printed (or the help, or the version)\n"
+                           "  0  the UUIDs were printed (or the help, the version or the uids)\n"
                            "  1  the output could not be written (a full disk, a closed pipe)\n"
                            "  2  bad arguments, an unusable certificate, or a bad table line\n"))
             << run.out;
@@ -285,7 +290,11 @@ const Case kCases[] = {
          "morrowgate-uuid: unknown option \"--verbose\"\n" + kHint},
         {{"--uid", "0", "--verbose=1"}, "", 2, "", "unknown option \"--verbose\"\n"},
         {{"--uid", "0", "-x"}, "", 2, "", "unknown option \"-x\"\n"},
-        {{"--c", "x"}, "", 2, "", "option \"--c\" is ambiguous: --cert-digest, --cert\n"},
+        {{"--c", "x"},
+         "",
+         2,
+         "",
+         "option \"--c\" is ambiguous: --cert-digest, --cert, --c-type, --c-name\n"},
         {{"--uid"}, "", 2, "", "morrowgate-uuid: --uid needs a value\n" + kHint},
         {{"--package", "a", "--cert-digest"}, "", 2, "", "--cert-digest needs a value\n"},
         {{"--uid", "0", "--json=yes"}, "", 2, "", "--json takes no value\n"},
@@ -313,12 +322,17 @@ const Case kCases[] = {
         {{"--uid", "99999999999999999999"}, "", 2, "", "is refused by the listener"},
         {{"--uid", "10000"}, "", 2, "", "--uid: 10000 is an application uid (10000-19999)"},
         {{"--uid", "19999"}, "", 2, "", "needs --package"},
-        {{"--uid", "-1"}, "", 2, "", "--uid: \"-1\" is not a uid"},
-        {{"--uid", "abc"}, "", 2, "", "--uid: \"abc\" is not a uid"},
-        {{"--uid", ""}, "", 2, "", "--uid: \"\" is not a uid"},
-        {{"--uid", " 5"}, "", 2, "", "is not a uid"},
-        {{"--uid", "0x10"}, "", 2, "", "is not a uid"},
-        {{"--uid", "123456789012345678901"}, "", 2, "", "is not a uid"},
+        {{"--uid", "-1"},
+         "",
+         2,
+         "",
+         "--uid: \"-1\" is neither a number nor the name of a fixed system uid (--list-uids "
+         "lists them)"},
+        {{"--uid", "abc"}, "", 2, "", "--uid: \"abc\" is neither a number nor the name"},
+        {{"--uid", ""}, "", 2, "", "--uid: \"\" is neither a number nor the name"},
+        {{"--uid", " 5"}, "", 2, "", "is neither a number nor the name"},
+        {{"--uid", "0x10"}, "", 2, "", "is neither a number nor the name"},
+        {{"--uid", "123456789012345678901"}, "", 2, "", "is refused by the listener"},
         {{"--uid", "0", "--package", "a"}, "", 2, "", "cannot be combined with --package"},
         {{"--uid", "0", "--cert-digest", kCountingDigest}, "", 2, "", "cannot be combined"},
         {{"--package", "a"}, "", 2, "", "--package needs the signing certificate"},
@@ -357,7 +371,7 @@ const Case kCases[] = {
          "",
          2,
          "",
-         "not a hex digit"},
+         "is 39 characters"},
         {{"--package", "a", "--cert-digest", repeat("00-", 19) + "00"},
          "",
          2,
@@ -377,19 +391,19 @@ const Case kCases[] = {
          "",
          2,
          "",
-         "looks like a SHA-256 digest"},
+         "is a SHA-256 digest"},
         {{"--package", "a", "--cert-digest",
           "Signer #1 certificate SHA-256 digest: " + repeat("ab", 32)},
          "",
          2,
          "",
-         "looks like a SHA-256 digest"},
+         "is a SHA-256 digest"},
         {{"--package", "a", "--cert-digest",
           "Signer #1 certificate MD5 digest: " + repeat("ab", 16)},
          "",
          2,
          "",
-         "looks like an MD5 digest"},
+         "is an MD5 digest"},
         {{"--package", "a", "--cert-digest", "Signer #1 public key SHA-1 digest: " + kSignerDigest},
          "",
          2,
@@ -482,6 +496,25 @@ const Case kCases[] = {
          0,
          uuidLine("2C275C43-FB3B-7153-8F70-0F50F8AD7CFD"),
          "which holds \"\xc3\xa4\": only letters"},
+        // Characters that would hide are shown as their bytes: a zero-width space, a change of
+        // writing direction.
+        {{"--package",
+          "com.\xe2\x80\x8b"
+          "example",
+          "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("B2095CE6-0003-855C-88A0-A25BCDBBCC0A"),
+         kWarning + "\"com.\\xE2\\x80\\x8Bexample\" has the segment \"\\xE2\\x80\\x8Bexample\", "
+                    "which begins with \"\\xE2\\x80\\x8B\" instead of a letter\n"},
+        {{"--package",
+          "com.example\xe2\x80\xae"
+          "txt",
+          "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("F3626047-8909-5A56-8911-5885FFE1D190"),
+         "which holds \"\\xE2\\x80\\xAE\": only letters"},
         {{"--package", "com.example.app", "--package", "mail", "--cert-digest", kCountingDigest},
          "",
          0,
@@ -540,6 +573,62 @@ const Case kCases[] = {
          2,
          "",
          "--cert: @/chain.pem holds more than one certificate"},
+
+        // The C form.
+        {{"--uid", "1000", "--format", "c"},
+         "",
+         0,
+         "{ 0x3ef7fc74, 0x512c, 0xe856, { 0x98, 0x1e, 0x35, 0x72, 0x40, 0x59, 0x17, 0x62 } }\n",
+         ""},
+        {{"--format=c", "--package", "com.example.mail", "--package", "com.example.mail.sync",
+          "--cert-digest", "a94a8fe5ccb19ba61c4c0873d391e987982fbbd3"},
+         "",
+         0,
+         "{ 0x3d6a18ba, 0x708c, 0x6553, { 0x9f, 0x1c, 0xe3, 0x39, 0x74, 0x20, 0xda, 0x82 } }\n",
+         ""},
+        {{"--uid", "0", "--format", "xml"},
+         "",
+         2,
+         "",
+         "--format: \"xml\" is not a format: give text, json or c\n"},
+        {{"--uid", "0", "--json", "--format", "c"},
+         "",
+         2,
+         "",
+         "--json and --format c disagree: give one of them\n"},
+        {{"--uid", "0", "--format", "c", "--c-type", "TEEC_UUID"},
+         "",
+         2,
+         "",
+         "--c-type is for the C header that --table FILE --format c prints\n"},
+        {{"--table", "-", "--c-name", "callers"},
+         "",
+         2,
+         "",
+         "--c-name is for the C header that --table FILE --format c prints\n"},
+        {{"--table", "-", "--format", "c", "--c-name", "9lives"},
+         "",
+         2,
+         "",
+         "--c-name: \"9lives\" is not a C identifier (letters, digits and underscores, not "
+         "beginning with a digit)\n"},
+        {{"--table", "-", "--format", "c", "--c-type", "struct uuid"},
+         "",
+         2,
+         "",
+         "--c-type: \"struct uuid\" is not a C identifier"},
+        {{"--table", "-", "--format", "c"},
+         "# no callers yet\n",
+         2,
+         "",
+         "--table: <stdin> holds no identities, and a C array cannot be empty\n"},
+
+        // Standard input for the digest, once.
+        {{"--package", "a", "--cert-digest", "-", "--cert", "-"},
+         "",
+         2,
+         "",
+         "--cert-digest and --cert both given"},
 
         // Namespaces.
         {{"--uid", "0", "--namespace", "not-a-uuid"},
@@ -614,6 +703,353 @@ TEST_F(UuidToolCommandLine, EachInputGivesItsExitStatusOutputAndMessage) {
     }
 }
 
+// ---- Both programs, the tool and its reference script, through one table of inputs ----
+
+// A program that prints the listener's UUIDs, and how to run it.
+struct Program {
+    const char* name;
+    std::string hint;  // the last line of its refusals
+    RunResult (*run)(const std::vector<std::string>& arguments, const RunOptions& options);
+};
+
+RunResult runScript(const std::vector<std::string>& arguments, const RunOptions& options) {
+    // -S: the script needs the standard library alone, and the site hooks of whatever else is
+    // installed would only slow each of the many runs.
+    std::vector<std::string> command = {"-S", MORROWGATE_UUID_SCRIPT};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runProgram(PYTHON3_EXECUTABLE, command, options);
+}
+
+void PrintTo(const Program& program, std::ostream* out) {
+    *out << program.name;
+}
+
+const Program kPrograms[] = {
+        {"morrowgate-uuid", kHint, runTool},
+        {"morrowgate-uuid.py", "Try 'morrowgate-uuid.py --help'.\n", runScript},
+};
+
+struct BothCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;  // standard input
+    int exitStatus;
+    std::string out;  // all of stdout
+    std::string err;  // a part of stderr that both print; empty: not looked at
+};
+
+const std::string kSignerPairs = "94:32:60:2E:13:C4:A4:43:4F:DF:51:74:D6:E1:94:92:3A:EF:A7:35";
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kSha256Pairs = repeat("AB:", 31) + "AB";
+
+std::vector<std::string> signedWith(const std::string& digest) {
+    return {"--package", "com.example.signed", "--cert-digest", digest};
+}
+
+// Every form of a digest as people paste it, and of the other inputs both programs take. The
+// UUIDs come from data/identity-vectors.txt or from python3's hashlib, as computed there.
+const BothCase kBothCases[] = {
+        // Digests the listener's SHA-1 is read from.
+        {"40 digits, lower case", signedWith(kSignerDigest), "", 0, uuidLine(kSignerUuid), ""},
+        {"40 digits, upper case", signedWith("9432602E13C4A4434FDF5174D6E194923AEFA735"), "", 0,
+         uuidLine(kSignerUuid), ""},
+        {"colon pairs", signedWith(kSignerPairs), "", 0, uuidLine(kSignerUuid), ""},
+        {"colon pairs, lower case",
+         signedWith("94:32:60:2e:13:c4:a4:43:4f:df:51:74:d6:e1:94:92:3a:ef:a7:35"), "", 0,
+         uuidLine(kSignerUuid), ""},
+        {"blanks around", signedWith("  " + kSignerDigest + "  "), "", 0, uuidLine(kSignerUuid),
+         ""},
+        {"tabs around", signedWith("\t" + kSignerDigest + "\t"), "", 0, uuidLine(kSignerUuid), ""},
+        {"a trailing LF", signedWith(kSignerDigest + "\n"), "", 0, uuidLine(kSignerUuid), ""},
+        {"a Windows paste's CR LF", signedWith(kSignerDigest + "\r\n"), "", 0,
+         uuidLine(kSignerUuid), ""},
+        {"a trailing CR", signedWith(kSignerDigest + "\r"), "", 0, uuidLine(kSignerUuid), ""},
+        {"a byte-order mark before it", signedWith(kBom + kSignerDigest), "", 0,
+         uuidLine(kSignerUuid), ""},
+        {"keytool's line as it prints it", signedWith("\t SHA1: " + kSignerPairs), "", 0,
+         uuidLine(kSignerUuid), ""},
+        {"keytool's line without its blanks", signedWith("SHA1: " + kSignerPairs), "", 0,
+         uuidLine(kSignerUuid), ""},
+        {"keytool's line pasted from Windows", signedWith("\t SHA1: " + kSignerPairs + "\r\n"), "",
+         0, uuidLine(kSignerUuid), ""},
+        {"openssl's line", signedWith("SHA1 Fingerprint=" + kSignerPairs), "", 0,
+         uuidLine(kSignerUuid), ""},
+        {"OpenSSL 3's line, with its LF", signedWith("sha1 Fingerprint=" + kSignerPairs + "\n"), "",
+         0, uuidLine(kSignerUuid), ""},
+        {"apksigner's line", signedWith("Signer #1 certificate SHA-1 digest: " + kSignerDigest), "",
+         0, uuidLine(kSignerUuid), ""},
+        {"apksigner's line of a second signer",
+         signedWith("Signer #2 certificate SHA-1 digest: " + kSignerDigest), "", 0,
+         uuidLine(kSignerUuid), ""},
+        {"apksigner lineage's line",
+         signedWith("Signer #1 in lineage certificate SHA-1 digest: " + kSignerDigest), "", 0,
+         uuidLine(kSignerUuid), ""},
+        {"keytool's line on standard input", signedWith("-"), "\t SHA1: " + kSignerPairs + "\n", 0,
+         uuidLine(kSignerUuid), ""},
+        {"a Windows file on standard input", signedWith("-"), kBom + kSignerDigest + "\r\n", 0,
+         uuidLine(kSignerUuid), ""},
+
+        // Digests refused, each named.
+        {"a sha1sum line", signedWith(kSignerDigest + "  signer.pem"), "", 2, "",
+         "checksum program's line (sha1sum, openssl dgst) for the file \"signer.pem\""},
+        {"a binary sha1sum line", signedWith(kSignerDigest + " *signer.der"), "", 2, "",
+         "--cert FILE"},
+        {"sha1sum --tag", signedWith("SHA1 (signer.pem) = " + kSignerDigest), "", 2, "",
+         "checksum program's line"},
+        {"openssl dgst", signedWith("SHA1(signer.pem)= " + kSignerDigest), "", 2, "",
+         "checksum program's line"},
+        {"keytool's SHA-256 line", signedWith("\t SHA256: " + kSha256Pairs), "", 2, "",
+         "is a SHA-256 digest; the listener uses the certificate's SHA-1 digest"},
+        {"openssl's SHA-256 line", signedWith("sha256 Fingerprint=" + kSha256Pairs), "", 2, "",
+         "is a SHA-256 digest"},
+        {"64 digits", signedWith(repeat("ab", 32)), "", 2, "", "looks like a SHA-256 digest"},
+        {"an old keytool's MD5 line", signedWith("MD5: " + repeat("AB:", 15) + "AB"), "", 2, "",
+         "is an MD5 digest"},
+        {"32 digits", signedWith(repeat("ab", 16)), "", 2, "", "looks like an MD5 digest"},
+        {"apksigner's digest of the public key",
+         signedWith("Signer #1 public key SHA-1 digest: " + kSignerDigest), "", 2, "",
+         "is the digest of the public key"},
+        {"a tab inside, shown", signedWith("9432\t602e13c4a4434fdf5174d6e194923aefa735"), "", 2, "",
+         "--cert-digest: \"9432\\t602e13c4"},
+        {"a byte-order mark inside, shown", signedWith("9432" + kBom + "602e13c4a4434fdf5174d6e1"),
+         "", 2, "", "--cert-digest: \"9432\\xEF\\xBB\\xBF602e"},
+        {"a long value, cut", signedWith(repeat("x", 300)), "", 2, "",
+         "--cert-digest: \"" + repeat("x", 100) + "\"... (300 bytes)"},
+        {"keytool's whole output on standard input", signedWith("-"),
+         "Owner: CN=notes\r\nCertificate fingerprints:\r\n\t SHA1: " + kSignerPairs +
+                 "\r\n\t SHA256: " + kSha256Pairs + "\r\n",
+         2, "", "holds 4 lines; give the one line with the certificate's SHA-1 digest"},
+        {"nothing on standard input", signedWith("-"), "", 2, "",
+         "--cert-digest: standard input is empty"},
+
+        // Package names: an empty one among others adds nothing, as it does in the listener.
+        {"an empty package name among others",
+         {"--package", "", "--package", "com.example.signed", "--cert-digest", kSignerDigest},
+         "",
+         0,
+         uuidLine(kSignerUuid),
+         ""},
+        {"empty package names alone",
+         {"--package", "", "--package", "", "--cert-digest", kSignerDigest},
+         "",
+         2,
+         "",
+         "the package names total 0 bytes"},
+        {"a package named like an option",
+         {"--package", "-x", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("FAFD629D-1864-2259-9D7C-52421B3858B1"),
+         ""},
+        {"a package named like an option, after '='",
+         {"--package=-x", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("FAFD629D-1864-2259-9D7C-52421B3858B1"),
+         ""},
+
+        // System uids by name.
+        {"uid system",
+         {"--uid", "system"},
+         "",
+         0,
+         uuidLine("3EF7FC74-512C-E856-981E-357240591762"),
+         ""},
+        {"uid root", {"--uid=root"}, "", 0, uuidLine("6D62B738-0262-9556-92FB-F9265B16E6A6"), ""},
+        {"uid shell",
+         {"--uid", "shell"},
+         "",
+         0,
+         uuidLine("AFA25106-1417-4150-9E5E-5FC709FA3274"),
+         ""},
+        {"uid media",
+         {"--uid", "media"},
+         "",
+         0,
+         uuidLine("4E7A0367-8FA7-5E5B-909B-A1C76F7FF5C8"),
+         ""},
+        {"a name in another case",
+         {"--uid", "SYSTEM"},
+         "",
+         2,
+         "",
+         "--uid: \"SYSTEM\" is not a uid name: names are case-sensitive, and uid 1000 is "
+         "\"system\""},
+        {"an OEM uid by number",
+         {"--uid", "2900"},
+         "",
+         0,
+         uuidLine("C2772B26-CDF8-165E-86E7-4EEB0E17755F"),
+         ""},
+        {"an OEM uid by name",
+         {"--uid", "oem_2900"},
+         "",
+         2,
+         "",
+         "is neither a number nor the name of a fixed system uid"},
+        {"the name of no system uid",
+         {"--uid", "app"},
+         "",
+         2,
+         "",
+         "is neither a number nor the name of a fixed system uid"},
+
+        // Tables as editors and other programs leave them.
+        {"a table with a byte-order mark, CR LF, pairs, a uid by name and an empty name",
+         {"--table", "-"},
+         kBom + "# from Windows\r\nsystem - -\r\n10057 9C:04:74:A5:FC:A1:85:ED:93:2E:57:7E:6A:A6:" +
+                 "C6:64:4E:40:49:6A com.example.notes\r\n10061 " +
+                 "a94a8fe5ccb19ba61c4c0873d391e987982fbbd3 "
+                 "com.example.mail,,com.example.mail.sync\r\n",
+         0,
+         "1000 3EF7FC74-512C-E856-981E-357240591762\n"
+         "10057 CAE67DAE-700D-C75C-9726-C8E566CF90C4\n"
+         "10061 3D6A18BA-708C-6553-9F1C-E3397420DA82\n",
+         ""},
+        {"a table as JSON",
+         {"--table", "-", "--json"},
+         "shell - -\n10000 " + kCountingDigest + " com.example.app\n",
+         0,
+         "{\"uuid\":\"AFA25106-1417-4150-9E5E-5FC709FA3274\",\"wire_bytes\":"
+         "\"0651a2af171450419e5e5fc709fa3274\",\"namespace\":\"" +
+                 kDefaultNamespace +
+                 "\",\"kind\":\"system\",\"uid\":2000,\"name\":\"2000\"}\n"
+                 "{\"uuid\":\"FF6AA777-6BF1-A559-838C-A82CB7617E4B\",\"wire_bytes\":"
+                 "\"77a76afff16b59a5838ca82cb7617e4b\",\"namespace\":\"" +
+                 kDefaultNamespace +
+                 "\",\"kind\":\"application\",\"uid\":10000,\"packages\":[\"com.example.app\"],"
+                 "\"certificate_digest\":\"" +
+                 kCountingDigest + "\",\"name\":\"com.example.app" + kCountingDigest + "\"}\n",
+         ""},
+        {"a bad table line",
+         {"--table", "-"},
+         "1000 - -\n20000 - -\n",
+         2,
+         "",
+         "<stdin>: 1 bad line, so nothing was printed"},
+
+        // The command line's shape.
+        {"--json and --format text",
+         {"--uid", "0", "--json", "--format", "text"},
+         "",
+         2,
+         "",
+         "--json and --format text disagree"},
+        {"an unknown option",
+         {"--uid", "0", "--verbose"},
+         "",
+         2,
+         "",
+         "unknown option \"--verbose\""},
+};
+
+class BothPrograms : public ::testing::TestWithParam<Program> {};
+
+std::string programLabel(const ::testing::TestParamInfo<Program>& info) {
+    return info.param.run == runTool ? "Tool" : "ReferenceScript";
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolAndScript, BothPrograms, ::testing::ValuesIn(kPrograms), programLabel);
+
+TEST_P(BothPrograms, EachInputGivesTheAnswerOfTheTable) {
+    const Program& program = GetParam();
+    for (const BothCase& c : kBothCases) {
+        SCOPED_TRACE(std::string(program.name) + ": " + c.what);
+        std::vector<std::string> arguments = {"--namespace", kDefaultNamespace};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        RunOptions options;
+        options.input = c.input;
+        const RunResult run = program.run(arguments, options);
+        EXPECT_EQ(c.exitStatus, run.exitStatus) << run.err;
+        EXPECT_EQ(c.out, run.out);
+        EXPECT_NE(std::string::npos, run.err.find(c.err)) << run.err;
+        EXPECT_EQ(std::string::npos, run.err.find("Traceback")) << run.err;
+        if (c.exitStatus != 2) continue;
+        // A refusal is one line that names the program, and the hint; a table's bad lines
+        // are named each, then the program says it printed nothing.
+        const bool table =
+                std::find(c.arguments.begin(), c.arguments.end(), "--table") != c.arguments.end();
+        const std::string last = table ? "" : program.hint;
+        const std::string named = std::string(program.name) + ": ";
+        EXPECT_NE(std::string::npos, ("\n" + run.err).find("\n" + named)) << run.err;
+        EXPECT_EQ(last, run.err.substr(run.err.size() - std::min(run.err.size(), last.size())));
+    }
+}
+
+TEST(UidNames, BothProgramsListTheSameNames) {
+    const RunResult tool = runTool({"--list-uids"});
+    const RunResult script = runScript({"--list-uids"}, {});
+    EXPECT_EQ(0, tool.exitStatus) << tool.err;
+    EXPECT_EQ(0, script.exitStatus) << script.err;
+    EXPECT_EQ(tool.out, script.out);
+    // Fixed ids of every kind, the names the header's comment makes exceptions of among them;
+    // no ranges, and nothing outside the system uids.
+    for (const char* line :
+         {"0     root\n", "1000  system\n", "1013  media\n", "1031  mediadrm\n", "1040  mediaex\n",
+          "1046  mediacodec\n", "2000  shell\n", "3003  inet\n", "9999  nobody\n"}) {
+        EXPECT_NE(std::string::npos, tool.out.find(line)) << line;
+    }
+    for (const char* absent :
+         {"media_drm", "oem_reserved", "_start", "_end", " app\n", " user\n", "overflowuid"}) {
+        EXPECT_EQ(std::string::npos, tool.out.find(absent)) << absent;
+    }
+}
+
+// ---- --table --format c: a header for a trusted application's source ----
+
+// The UUIDs from python3's hashlib, the C initialisers their records' fields.
+TEST(UuidToolCHeader, ATableBecomesAGuardedArrayWithAnInitialiserAndACommentALine) {
+    RunOptions options;
+    options.input =
+            "system - -\n"
+            "10061 a94a8fe5ccb19ba61c4c0873d391e987982fbbd3 "
+            "com.example.mail,com.example.mail.sync\n"
+            // A name may hold what would end the comment, or open another.
+            "10070 " +
+            kCountingDigest + " com.example/*x*/y\n";
+    const RunResult run = runTool({"--namespace", kDefaultNamespace, "--table", "-", "--format",
+                                   "c", "--c-type", "TEEC_UUID", "--c-name", "ta_callers"},
+                                  options);
+    EXPECT_EQ(0, run.exitStatus) << run.err;
+    EXPECT_EQ(
+            "/* The UUIDs libMorrowgate_listener answers for the callers listed in \"<stdin>\",\n"
+            " * under the namespace BF90145D-353A-47E1-A7DF-04616F94D779; made by "
+            "morrowgate-uuid " MORROWGATE_VERSION
+            ".\n"
+            " * Include it after the header that defines TEEC_UUID. */\n"
+            "#ifndef TA_CALLERS_H\n"
+            "#define TA_CALLERS_H\n"
+            "\n"
+            "static const TEEC_UUID ta_callers[] = {\n"
+            "    { 0x3ef7fc74, 0x512c, 0xe856, { 0x98, 0x1e, 0x35, 0x72, 0x40, 0x59, 0x17, 0x62 } "
+            "}, /* uid 1000, 3EF7FC74-512C-E856-981E-357240591762: system uid */\n"
+            "    { 0x3d6a18ba, 0x708c, 0x6553, { 0x9f, 0x1c, 0xe3, 0x39, 0x74, 0x20, 0xda, 0x82 } "
+            "}, /* uid 10061, 3D6A18BA-708C-6553-9F1C-E3397420DA82: \"com.example.mail\", "
+            "\"com.example.mail.sync\"; certificate SHA-1 a94a8fe5ccb19ba61c4c0873d391e987982fbbd3 "
+            "*/\n"
+            "    { 0x946383bc, 0x6ff4, 0x385c, { 0x8f, 0x28, 0x1c, 0x7c, 0x5a, 0x89, 0xcc, 0x71 } "
+            "}, /* uid 10070, 946383BC-6FF4-385C-8F28-1C7C5A89CC71: \"com.example/\\*x*\\/y\"; "
+            "certificate SHA-1 000102030405060708090a0b0c0d0e0f10111213 */\n"
+            "};\n"
+            "\n"
+            "#define TA_CALLERS_COUNT 3\n"
+            "\n"
+            "#endif /* TA_CALLERS_H */\n",
+            run.out);
+}
+
+TEST(UuidToolCHeader, ByDefaultItIsATrustedApplicationsTeeUuidArray) {
+    RunOptions options;
+    options.input = "1000 - -\n";
+    const RunResult run = runTool({"--table", "-", "--format", "c"}, options);
+    EXPECT_EQ(0, run.exitStatus) << run.err;
+    for (const char* line : {"#ifndef MORROWGATE_ALLOWED_CALLERS_H\n",
+                             "static const TEE_UUID morrowgate_allowed_callers[] = {\n",
+                             "#define MORROWGATE_ALLOWED_CALLERS_COUNT 1\n"}) {
+        EXPECT_NE(std::string::npos, run.out.find(line)) << line;
+    }
+}
+
 // ---- --table: every line's UUID, or nothing at all ----
 
 // data/batch-table.txt and its expected outputs, made with python3's hashlib (not with this
@@ -667,12 +1103,25 @@ TEST(UuidToolTable, ABadLineIsNamedAndNothingIsPrinted) {
             {"20000 - -",
              "uid 20000 is refused by the listener: uids of 20000 and above have no UUID"},
             {"2147483647 - -", "uid 2147483647 is refused by the listener"},
-            {"2147483648 - -", "uid '2147483648' is not a number from 0 to 2147483647"},
+            {"2147483648 - -", "uid \"2147483648\" is not a number from 0 to 2147483647"},
+            {"SYSTEM - -",
+             "uid \"SYSTEM\" is not a uid name: names are case-sensitive, and uid 1000 is "
+             "\"system\""},
+            {"oem_2900 - -",
+             "uid \"oem_2900\" is neither a number nor the name of a fixed system uid"},
             {"10001 0badc0de com.example.short",
              "uid 10001: the certificate digest is 4 bytes, and the listener refuses any but 20"},
             {"10001 - com.example.none", "uid 10001: the certificate digest is 0 bytes"},
             {"10001 " + kCountingDigest + "14 com.example.long",
-             "uid 10001: the certificate digest is 21 bytes"},
+             "uid 10001: the certificate digest is 21 bytes, and the listener refuses any but "
+             "20\n"},
+            {"10001 " + repeat("ab", 32) + " com.example.sha256",
+             "uid 10001: the certificate digest is 32 bytes, and the listener refuses any but 20; "
+             "32 bytes is the size of a SHA-256 digest, and the listener takes the certificate's "
+             "SHA-1\n"},
+            {"10001 " + repeat("AB:", 15) + "AB com.example.md5",
+             "uid 10001: the certificate digest is 16 bytes, and the listener refuses any but 20; "
+             "16 bytes is the size of an MD5 digest"},
             {"10001 " + kCountingDigest + " -",
              "uid 10001: the package names total 0 bytes, and the listener answers only 1 to 255"},
             {"10001 " + kCountingDigest + " " + repeat("a", 256),
@@ -681,11 +1130,13 @@ TEST(UuidToolTable, ABadLineIsNamedAndNothingIsPrinted) {
              "uid 10001: the package names total 256 bytes"},
             // The certificate is checked first, as the listener checks it.
             {"10001 00 -", "uid 10001: the certificate digest is 1 byte,"},
-            {"10001 " + kCountingDigest + " a,,b", "empty package name in 'a,,b'"},
+            {"10001 " + kCountingDigest + " ,", "uid 10001: the package names total 0 bytes"},
             {"10001 " + kCountingDigest + " com.ex\xc0\xafmple",
-             "package name 'com.ex\xc0\xafmple' is not UTF-8"},
-            {"10001 abc com.example.odd", "digest 'abc' has an odd number of hex digits"},
-            {"10001 0g com.example.g", "digest '0g' is not hexadecimal"},
+             "package name \"com.ex\\xC0\\xAFmple\" is not UTF-8"},
+            {"10001 abc com.example.odd", "digest \"abc\" has an odd number of hex digits"},
+            {"10001 0g com.example.g", "digest \"0g\" is not hexadecimal"},
+            {"10001 00:11:2 com.example.pairs",
+             "digest \"00:11:2\" is not in colon-separated pairs of hex digits"},
             {"10001 " + kCountingDigest,
              "expected '<uid> <digest> <package>[,<package>...]', found 2 field(s)"},
             {"10000 " + kCountingDigest + " com.example.again",
@@ -728,32 +1179,28 @@ TEST(UuidToolTable, EveryBadLineIsReportedInFileOrder) {
 
 // ---- Output that cannot be written ----
 
-TEST(UuidToolWriteErrors, AFullDiskOrAClosedPipeExitsWith1AndSaysSo) {
+TEST_P(BothPrograms, AFullDiskOrAClosedPipeExitsWith1AndSaysSo) {
     const std::string table = kData + "/batch-table.txt";
     const std::vector<std::vector<std::string>> commands = {
             {"--uid", "1000"}, {"--uid", "1000", "--json"}, {"--help"},
-            {"--version"},     {"--table", table},
+            {"--version"},     {"--table", table},          {"--list-uids"},
     };
+    const Program& program = GetParam();
     for (const std::vector<std::string>& arguments : commands) {
-        SCOPED_TRACE(arguments[0]);
+        SCOPED_TRACE(std::string(program.name) + " " + arguments[0]);
+        const std::string message =
+                std::string(program.name) + ": cannot write to standard output: ";
         RunOptions full;
         full.outputPath = "/dev/full";
-        const RunResult toFull = runTool(arguments, full);
+        const RunResult toFull = program.run(arguments, full);
         EXPECT_EQ(1, toFull.exitStatus);
-        EXPECT_NE(std::string::npos,
-                  toFull.err.find(
-                          "morrowgate-uuid: cannot write to standard output: No space left on "
-                          "device\n"))
-                << toFull.err;
+        EXPECT_TRUE(endsWith(toFull.err, message + "No space left on device\n")) << toFull.err;
 
         RunOptions closed;
         closed.closedOutput = true;
-        const RunResult toClosed = runTool(arguments, closed);
+        const RunResult toClosed = program.run(arguments, closed);
         EXPECT_EQ(1, toClosed.exitStatus) << "a program killed by SIGPIPE reports nothing";
-        EXPECT_NE(std::string::npos,
-                  toClosed.err.find("morrowgate-uuid: cannot write to standard output: Broken "
-                                    "pipe\n"))
-                << toClosed.err;
+        EXPECT_TRUE(endsWith(toClosed.err, message + "Broken pipe\n")) << toClosed.err;
     }
 }
 

@@ -23,10 +23,13 @@ void reportBrokenPipes() {
     signal(SIGPIPE, SIG_IGN);
 }
 
+std::string programVersion(const char* program) {
+    return std::string(program) + " " MORROWGATE_VERSION;
+}
+
 std::string versionText(const char* program) {
-    return std::string(program) + " " MORROWGATE_VERSION "\n" +
-           "libMorrowgate_listener " MORROWGATE_VERSION "\n" + "namespace " +
-           uuidText(UID_NAMESPACE) + "\n";
+    return programVersion(program) + "\n" + "libMorrowgate_listener " MORROWGATE_VERSION "\n" +
+           "namespace " + uuidText(UID_NAMESPACE) + "\n";
 }
 
 bool writeStandardOutput(const char* program, const std::string& text) {

@@ -16,6 +16,9 @@ constexpr int kExitBadInput = 2;
 // instead of ending the program silently.
 void reportBrokenPipes();
 
+// "<program> <version>": who made an output.
+std::string programVersion(const char* program);
+
 // "<program> <version>", "libMorrowgate_listener <version>" and "namespace <UID_NAMESPACE>", one
 // a line: the identity rules and the namespace the program derives with.
 std::string versionText(const char* program);

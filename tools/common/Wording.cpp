@@ -1,21 +1,11 @@
 #include "Wording.h"
 
-#include <stdio.h>
+#include "morrowgate/ShownText.h"
 
 namespace morrowgate::tools {
 
 std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
-            char escaped[5];
-            snprintf(escaped, sizeof(escaped), "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    return quotedText(text, NonAscii::Keep);
 }
 
 std::string counted(size_t count, const std::string& noun) {

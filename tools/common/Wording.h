@@ -7,9 +7,8 @@
 
 namespace morrowgate::tools {
 
-// |text| in double quotes, bytes below 0x20, 0x7F, '"' and '\' as \xHH: names and fields may
-// hold any bytes, and none of them reaches the terminal raw. Other bytes, UTF-8 included, are
-// shown as they are.
+// |text| in double quotes, escaped as morrowgate/ShownText.h says, UTF-8 shown as it is: names
+// and fields may hold any bytes, and none of them reaches the terminal raw.
 std::string quoted(const std::string& text);
 
 // "1 request", "2 requests", "0 requests": |noun| with an "s" unless |count| is 1.

@@ -49,7 +49,7 @@ std::string packageNameProblem(const std::string& name) {
                quoted(name.substr(kListPrefix.size())) + " alone";
     }
     if (name.find('.') == std::string::npos) {
-        return name.empty() ? "is empty"
+        return name.empty() ? "is empty, and adds nothing to the name hashed"
                             : "has one segment; Android package names have two or more, "
                               "separated by dots";
     }

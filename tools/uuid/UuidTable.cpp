@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
+#include "DigestText.h"
 #include "IdentityName.h"
 #include "PackageNameForm.h"
-#include "UuidToolOutput.h"
+#include "SystemUidNames.h"
 #include "Wording.h"
 #include "morrowgate/TableText.h"
 
@@ -15,10 +16,12 @@ namespace {
 
 std::string refusal(const TableLine& line, const NameResult& built) {
     switch (built.fault) {
-        case NameFault::CertificateSize:
+        case NameFault::CertificateSize: {
+            const std::string hint = otherHashHint(built.length);
             return "uid " + std::to_string(line.uid) + ": the certificate digest is " +
                    counted(built.length, "byte") + ", and the listener refuses any but " +
-                   std::to_string(kCertificateDigestSize);
+                   std::to_string(kCertificateDigestSize) + (hint.empty() ? "" : "; " + hint);
+        }
         case NameFault::PackageStringLength:
             return "uid " + std::to_string(line.uid) + ": the package names total " +
                    std::to_string(built.length) + " bytes, and the listener answers only " +
@@ -32,10 +35,9 @@ std::string refusal(const TableLine& line, const NameResult& built) {
 
 }  // namespace
 
-TableRun runTable(const std::string& label, const std::string& text, const TEEC_UUID& nameSpace,
-                  bool json) {
+TableRun runTable(const std::string& label, const std::string& text, const TEEC_UUID& nameSpace) {
     TableRun run;
-    const ParsedTable parsed = parseTableText(text);
+    const ParsedTable parsed = parseTableText(text, systemUidOfName);
     auto at = [&label](size_t line) { return label + ":" + std::to_string(line) + ": "; };
     // Faults and lines are each in file order; merge them so that diagnostics are too.
     size_t nextFault = 0;
@@ -90,9 +92,7 @@ TableRun runTable(const std::string& label, const std::string& text, const TEEC_
                 break;
             }
         }
-        const DerivedIdentity derived = deriveIdentity(nameSpace, identity);
-        run.output +=
-                json ? jsonOutput(nameSpace, identity, derived) : tableOutput(line.uid, derived);
+        run.entries.push_back({identity, deriveIdentity(nameSpace, identity)});
     }
     faultsBefore(SIZE_MAX);
     return run;

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "DigestText.h"
+#include "SystemUidNames.h"
+#include "Wording.h"
 #include "morrowgate/CommandLine.h"
 #include "morrowgate/Utf8.h"
 #include "morrowgate/UuidUtils.h"
@@ -13,7 +15,21 @@
 namespace morrowgate::tools {
 namespace {
 
-enum Option { kUid, kPackage, kCertDigest, kCert, kTable, kNamespace, kJson, kHelp, kVersion };
+enum Option {
+    kUid,
+    kPackage,
+    kCertDigest,
+    kCert,
+    kTable,
+    kNamespace,
+    kJson,
+    kFormat,
+    kCType,
+    kCName,
+    kListUids,
+    kHelp,
+    kVersion,
+};
 
 const std::vector<OptionEntry> kOptions = {
         {"uid", 0, true, kUid},
@@ -23,6 +39,10 @@ const std::vector<OptionEntry> kOptions = {
         {"table", 0, true, kTable},
         {"namespace", 0, true, kNamespace},
         {"json", 0, false, kJson},
+        {"format", 0, true, kFormat},
+        {"c-type", 0, true, kCType},
+        {"c-name", 0, true, kCName},
+        {"list-uids", 0, false, kListUids},
         {"help", 'h', false, kHelp},
         {"version", 0, false, kVersion},
 };
@@ -45,18 +65,23 @@ std::string packageLengthRange() {
 }
 
 bool parseUid(const std::string& text, uint32_t* uid, std::string* error) {
-    bool digits = !text.empty() && text.size() <= 20;
+    bool digits = !text.empty();
     for (char c : text) digits = digits && c >= '0' && c <= '9';
-    if (!digits) {
-        *error = "--uid: \"" + text + "\" is not a uid (a decimal number, " + systemRange() + ")";
-        return false;
+    uint32_t value = 0;
+    if (digits) {
+        // A number past 64 bits makes strtoull give its maximum, which is refused too.
+        const unsigned long long number = strtoull(text.c_str(), nullptr, 10);
+        value = number > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(number);
+    } else {
+        std::string reason;
+        if (!systemUidOfName(text, &value, &reason)) {
+            *error = "--uid: " + quoted(text) + " " + reason;
+            return false;
+        }
     }
-    // 20 digits may exceed 64 bits: strtoull then gives its maximum, which is refused too.
-    const unsigned long long value = strtoull(text.c_str(), nullptr, 10);
-    const uint32_t clamped = value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
-    switch (uidKind(clamped)) {
+    switch (uidKind(value)) {
         case UidKind::System:
-            *uid = clamped;
+            *uid = value;
             return true;
         case UidKind::Application:
             *error = "--uid: " + text + " is an application uid (" + applicationRange() +
@@ -70,6 +95,48 @@ bool parseUid(const std::string& text, uint32_t* uid, std::string* error) {
              " and above (secondary users, work profiles, isolated processes) are answered "
              "TEEC_ERROR_BAD_PARAMETERS, with no UUID";
     return false;
+}
+
+bool parseFormat(const CommandLine& line, OutputFormat* format, std::string* error) {
+    const std::string* named = nullptr;
+    bool json = false;
+    for (const ParsedOption& option : line.options) {
+        if (option.id == kFormat) named = &option.value;
+        json = json || option.id == kJson;
+    }
+    *format = json ? OutputFormat::Json : OutputFormat::Text;
+    if (named == nullptr) return true;
+    if (*named == "text" || *named == "json" || *named == "c") {
+        const OutputFormat chosen = *named == "text"   ? OutputFormat::Text
+                                    : *named == "json" ? OutputFormat::Json
+                                                       : OutputFormat::C;
+        if (json && chosen != OutputFormat::Json) {
+            *error = "--json and --format " + *named + " disagree: give one of them";
+            return false;
+        }
+        *format = chosen;
+        return true;
+    }
+    *error = "--format: " + quoted(*named) + " is not a format: give text, json or c";
+    return false;
+}
+
+// A name for C: letters, digits and underscores, not beginning with a digit.
+bool parseCIdentifier(const std::string& option, const std::string& text, std::string* name,
+                      std::string* error) {
+    bool ok = !text.empty() && !(text[0] >= '0' && text[0] <= '9');
+    for (char c : text) {
+        ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_');
+    }
+    if (!ok) {
+        *error = option + ": " + quoted(text) +
+                 " is not a C identifier (letters, digits and underscores, not beginning with a "
+                 "digit)";
+        return false;
+    }
+    *name = text;
+    return true;
 }
 
 bool parseNamespace(const std::string& text, TEEC_UUID* nameSpace, std::string* error) {
@@ -118,10 +185,11 @@ bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* op
     CommandLine line;
     if (!parseCommandLine(argc, argv, kOptions, &line, error)) return false;
     UuidToolOptions parsed;
-    // --help and --version answer whatever else is given, as long as it parses.
-    if (given(line, kHelp) || given(line, kVersion)) {
-        parsed.action = given(line, kHelp) ? UuidToolOptions::Action::Help
-                                           : UuidToolOptions::Action::Version;
+    // --help, --version and --list-uids answer whatever else is given, as long as it parses.
+    if (given(line, kHelp) || given(line, kVersion) || given(line, kListUids)) {
+        parsed.action = given(line, kHelp)      ? UuidToolOptions::Action::Help
+                        : given(line, kVersion) ? UuidToolOptions::Action::Version
+                                                : UuidToolOptions::Action::ListUids;
         *options = parsed;
         return true;
     }
@@ -143,13 +211,15 @@ bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* op
             }
         }
     }
-    parsed.json = given(line, kJson);
+    if (!parseFormat(line, &parsed.format, error)) return false;
 
     const std::string* uid = valueOf(line, kUid);
     const std::string* digest = valueOf(line, kCertDigest);
     const std::string* cert = valueOf(line, kCert);
     const std::string* table = valueOf(line, kTable);
     const std::string* nameSpace = valueOf(line, kNamespace);
+    const std::string* cType = valueOf(line, kCType);
+    const std::string* cName = valueOf(line, kCName);
 
     if (table != nullptr &&
         (uid != nullptr || !packages.empty() || digest != nullptr || cert != nullptr)) {
@@ -183,6 +253,18 @@ bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* op
         return false;
     }
 
+    if ((cType != nullptr || cName != nullptr) &&
+        (table == nullptr || parsed.format != OutputFormat::C)) {
+        *error = std::string(cType != nullptr ? "--c-type" : "--c-name") +
+                 " is for the C header that --table FILE --format c prints";
+        return false;
+    }
+    if (cType != nullptr && !parseCIdentifier("--c-type", *cType, &parsed.cType, error)) {
+        return false;
+    }
+    if (cName != nullptr && !parseCIdentifier("--c-name", *cName, &parsed.cName, error)) {
+        return false;
+    }
     if (nameSpace != nullptr && !parseNamespace(*nameSpace, &parsed.nameSpace, error)) {
         return false;
     }
@@ -205,7 +287,9 @@ bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* op
     }
     if (!checkApplication(packages, error)) return false;
     parsed.identity.packages = packages;
-    if (digest != nullptr) {
+    if (digest != nullptr && *digest == "-") {
+        parsed.digestFromInput = true;
+    } else if (digest != nullptr) {
         if (!parseCertificateDigest(*digest, &parsed.identity.digest, error)) return false;
         parsed.haveDigest = true;
     } else if (cert->empty()) {
@@ -219,42 +303,65 @@ bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* op
 }
 
 std::string uuidToolUsage() {
-    std::string usage = R"(Usage: morrowgate-uuid [--namespace UUID] [--json] --uid N
-       morrowgate-uuid [--namespace UUID] [--json] --package NAME...
+    std::string usage = R"(Usage: morrowgate-uuid [--namespace UUID] [FORMAT] --uid N
+       morrowgate-uuid [--namespace UUID] [FORMAT] --package NAME...
                        (--cert-digest DIGEST | --cert FILE)
-       morrowgate-uuid [--namespace UUID] [--json] --table FILE
-       morrowgate-uuid --help | --version
+       morrowgate-uuid [--namespace UUID] [FORMAT] --table FILE
+                       [--c-type TYPE] [--c-name NAME]
+       morrowgate-uuid --list-uids | --help | --version
 
 Prints the UUID that libMorrowgate_listener answers the secure world for an
 identity.
 
-  --uid N               a system uid, {system}; the name hashed is its
+  --uid N               a system uid, {system}, or its name (system, shell,
+                        media, ...: --list-uids); the name hashed is its
                         decimal digits
   --package NAME        a package of the application, in the order the
                         client-app-info service lists them; repeat it for a
                         shared uid. The names are joined with no separator
-                        and must total {lengths} bytes of UTF-8
+                        and must total {lengths} bytes of UTF-8; an empty
+                        one adds nothing
   --cert-digest DIGEST  the SHA-1 digest of the signing certificate: {digits}
                         hex digits, alone or in colon-separated pairs, or the
-                        whole line that either of these prints for it:
+                        whole line that one of these prints for it:
+                          keytool -printcert (or -list -v): "SHA1: ..."
                           openssl x509 -noout -fingerprint -sha1
                           apksigner verify --print-certs
+                        Blanks around it and a line end are ignored; '-'
+                        reads the line from standard input
   --cert FILE           the signing certificate, X.509 in PEM or DER ('-' for
                         standard input); its digest is SHA-1 over the DER
                         bytes
   --table FILE          many identities ('-' for standard input), one app a
                         line, as the demo's --table takes them:
                           <uid> <digest hex or -> <package>[,<package>...]
-                        ('#' starts a comment). Prints "<uid> <UUID>" for
-                        each line, in file order: a system uid's UUID is that
-                        of its decimal digits, an application uid's that of
-                        its packages and digest. Lines the listener would
-                        refuse are reported as FILE:LINE, and then nothing is
-                        printed at all
+                        ('#' starts a comment; the uid may be a name). Prints
+                        "<uid> <UUID>" for each line, in file order: a system
+                        uid's UUID is that of its decimal digits, an
+                        application uid's that of its packages and digest.
+                        Lines the listener would refuse are reported as
+                        FILE:LINE, and then nothing is printed at all
   --namespace UUID      derive under this namespace instead of the build's
-  --json                print JSON, one object a line: uuid, wire_bytes (the
-                        16 bytes as sent), namespace, kind, the identity and
-                        the name hashed
+
+FORMAT is one of:
+  --format text         the UUID's text (the default)
+  --format json, --json
+                        JSON, one object a line: uuid, wire_bytes (the 16
+                        bytes as sent), namespace, kind, the identity and the
+                        name hashed
+  --format c            the TEEC_UUID / TEE_UUID initialiser; with --table, a
+                        C header: an include guard, an array of the UUIDs,
+                        each commented with its uid, packages and digest,
+                        and its count
+  --c-type TYPE         the array's element type (default TEE_UUID, for a
+                        trusted application; TEEC_UUID for a client)
+  --c-name NAME         the array's name (default morrowgate_allowed_callers);
+                        the guard is NAME_H and the count NAME_COUNT, in
+                        upper case
+
+  --list-uids           print the fixed system uids and their names, as the
+                        platform's android_filesystem_config.h that this
+                        program was built with defines them
   -h, --help            print this help
   --version             print the versions of this program and the library,
                         and the namespace it was built with
@@ -266,7 +373,7 @@ that is not in Android's form is warned about, and its UUID printed all the
 same.
 
 Exit status:
-  0  the UUIDs were printed (or the help, or the version)
+  0  the UUIDs were printed (or the help, the version or the uids)
   1  the output could not be written (a full disk, a closed pipe)
   2  bad arguments, an unusable certificate, or a bad table line
 )";

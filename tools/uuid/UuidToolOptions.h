@@ -20,16 +20,25 @@ struct Identity {
     CertificateDigest digest{};
 };
 
+// How the UUIDs are printed: their text, one JSON object a line, or C.
+enum class OutputFormat { Text, Json, C };
+
 struct UuidToolOptions {
-    enum class Action { Derive, Table, Help, Version };
+    enum class Action { Derive, Table, ListUids, Help, Version };
     Action action = Action::Derive;
-    bool json = false;
+    OutputFormat format = OutputFormat::Text;
     TEEC_UUID nameSpace = UID_NAMESPACE;
 
-    Identity identity;            // Derive
-    bool haveDigest = false;      // Derive, application: false while --cert is still to be read
-    std::string certificatePath;  // Derive, application: "-" for standard input
-    std::string tablePath;        // Table: "-" for standard input
+    Identity identity;  // Derive
+    // Derive, application: false while the digest or the certificate is still to be read.
+    bool haveDigest = false;
+    bool digestFromInput = false;  // Derive: --cert-digest -, the digest's text on standard input
+    std::string certificatePath;   // Derive, application: "-" for standard input
+    std::string tablePath;         // Table: "-" for standard input
+    // Table, C: the type of the array's elements, and its name, from which the header's guard
+    // and the count's macro are made.
+    std::string cType = "TEE_UUID";
+    std::string cName = "morrowgate_allowed_callers";
 };
 
 // Parses argv[1..argc-1]. Returns true with *options filled; otherwise false with a one-line

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include "Wording.h"
+
 namespace morrowgate::tools {
 
 DerivedIdentity deriveIdentity(const TEEC_UUID& nameSpace, const Identity& identity) {
@@ -58,6 +60,70 @@ std::string jsonOutput(const TEEC_UUID& nameSpace, const Identity& identity,
                jsonString(lowerHex(identity.digest.data(), identity.digest.size()));
     }
     return out + ",\"name\":" + jsonString(derived.name) + "}\n";
+}
+
+std::string cInitializer(const TEEC_UUID& uuid) {
+    char fields[40];
+    snprintf(fields, sizeof(fields), "{ 0x%08x, 0x%04x, 0x%04x, {", uuid.timeLow, uuid.timeMid,
+             uuid.timeHiAndVersion);
+    std::string out = fields;
+    for (size_t i = 0; i < sizeof(uuid.clockSeqAndNode); ++i) {
+        char byte[8];
+        snprintf(byte, sizeof(byte), "%s 0x%02x", i == 0 ? "" : ",", uuid.clockSeqAndNode[i]);
+        out += byte;
+    }
+    return out + " } }";
+}
+
+namespace {
+
+// |text| as it may stand in a C comment: shown as quoted() shows it, and with no "*/" to end the
+// comment early nor "/*" for compilers to warn about.
+std::string commentText(const std::string& text) {
+    std::string out = quoted(text);
+    for (size_t at = 0; (at = out.find_first_of("*/", at)) != std::string::npos; ++at) {
+        const bool closes = out.compare(at, 2, "*/") == 0;
+        const bool opens = out.compare(at, 2, "/*") == 0;
+        if (closes || opens) out.insert(at + 1, "\\");
+    }
+    return out;
+}
+
+std::string upperCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+std::string entryComment(const DerivedEntry& entry) {
+    const Identity& identity = entry.identity;
+    std::string comment =
+            "uid " + std::to_string(identity.uid) + ", " + uuidText(entry.derived.uuid) + ": ";
+    if (identity.system) return comment + "system uid";
+    for (size_t i = 0; i < identity.packages.size(); ++i) {
+        comment += (i == 0 ? "" : ", ") + commentText(identity.packages[i]);
+    }
+    return comment + "; certificate SHA-1 " +
+           lowerHex(identity.digest.data(), identity.digest.size());
+}
+
+}  // namespace
+
+std::string cHeader(const CHeaderShape& shape, const std::vector<DerivedEntry>& entries) {
+    const std::string guard = upperCase(shape.name) + "_H";
+    std::string out = "/* The UUIDs libMorrowgate_listener answers for the callers listed in " +
+                      commentText(shape.source) + ",\n * under the namespace " +
+                      uuidText(shape.nameSpace) + "; made by " + shape.madeBy +
+                      ".\n * Include it after the header that defines " + shape.type + ". */\n";
+    out += "#ifndef " + guard + "\n#define " + guard + "\n\n";
+    out += "static const " + shape.type + " " + shape.name + "[] = {\n";
+    for (const DerivedEntry& entry : entries) {
+        out += "    " + cInitializer(entry.derived.uuid) + ", /* " + entryComment(entry) + " */\n";
+    }
+    out += "};\n\n#define " + upperCase(shape.name) + "_COUNT " + std::to_string(entries.size()) +
+           "\n\n#endif /* " + guard + " */\n";
+    return out;
 }
 
 }  // namespace morrowgate::tools

@@ -4,14 +4,17 @@
 //
 //     <uid> <digest> <package>[,<package>...]
 //
-//   <uid>      decimal, 0 to 2147483647 (the service's uids are int32), each at most once
-//   <digest>   the certificate digest in hexadecimal (either case, an even number of digits, any
-//              length, so that a table can hold wrong sizes on purpose), or "-" for none
-//   <package>  a package name: well-formed UTF-8 without blanks, commas or '#'; or a lone "-"
-//              for no names
+//   <uid>      decimal, 0 to 2147483647 (the service's uids are int32), each at most once; or,
+//              for a reader that knows them, a name that stands for one
+//   <digest>   the certificate digest in hexadecimal (either case, run together or in
+//              colon-separated pairs, any length, so that a table can hold wrong sizes on
+//              purpose), or "-" for none
+//   <package>  a package name: well-formed UTF-8 without blanks, commas or '#', or empty, as the
+//              service may answer one among others ("a,,b"); or a lone "-" for no names
 //
-// Fields are separated by blanks or tabs. '#' starts a comment that runs to the end of the line;
-// blank and comment-only lines are skipped.
+// Fields are separated by blanks or tabs; a line may end in CR LF. '#' starts a comment that
+// runs to the end of the line; blank and comment-only lines are skipped. A byte-order mark at the
+// start of the text is skipped.
 #pragma once
 
 #include <stddef.h>
@@ -28,13 +31,13 @@ constexpr size_t kMaxTableFileSize = 16u << 20;
 struct TableLine {
     size_t line;  // counted from 1
     uint32_t uid;
-    std::vector<std::string> packageNames;  // UTF-8, none empty
+    std::vector<std::string> packageNames;  // UTF-8, in the line's order, empty ones included
     std::vector<uint8_t> certificate;
 };
 
 struct TableFault {
     size_t line;
-    std::string reason;  // "digest 'abc' has an odd number of hex digits", ...
+    std::string reason;  // "digest \"abc\" has an odd number of hex digits", ...
 };
 
 struct ParsedTable {
@@ -42,7 +45,12 @@ struct ParsedTable {
     std::vector<TableFault> faults;  // every bad line, in file order
 };
 
-// Reads every line of |text|; a bad line is a fault and never an entry.
-ParsedTable parseTableText(const std::string& text);
+// For a reader whose tables may name uids: true with *uid for a name it knows; otherwise false
+// with *reason, a phrase that follows the quoted field ("is not ...").
+using UidNameLookup = bool (*)(const std::string& name, uint32_t* uid, std::string* reason);
+
+// Reads every line of |text|; a bad line is a fault and never an entry. Without |lookupName| a
+// uid must be a number.
+ParsedTable parseTableText(const std::string& text, UidNameLookup lookupName = nullptr);
 
 }  // namespace morrowgate

@@ -1,0 +1,2 @@
+#define AID_ROOT 0
+#define AID_ROOT 1
