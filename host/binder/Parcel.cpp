@@ -9,6 +9,7 @@
 #include <binder/Parcel.h>
 
 #include <log/log.h>
+#include <utils/String8.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -498,6 +499,20 @@ status_t Parcel::readString16(std::unique_ptr<String16>* pArg) const {
         pArg->reset();
     }
     return err;
+}
+
+status_t Parcel::writeUtf8AsUtf16(const std::string& str) {
+    return writeString16(String16(str.data(), str.size()));
+}
+
+status_t Parcel::readUtf8FromUtf16(std::string* str) const {
+    String16 text;
+    if (status_t err = readString16(&text); err != NO_ERROR) {
+        return err;
+    }
+    const String8 utf8(text);
+    str->assign(utf8.string(), utf8.size());
+    return NO_ERROR;
 }
 
 status_t Parcel::writeString16Vector(const std::vector<String16>& val) {
