@@ -13,10 +13,13 @@ namespace android::hostbinder {
 
 namespace {
 
-// What a local binder that crossed to another process keeps of that process. Guarded by
-// processLock().
+// What a local binder that crossed to another process keeps of that process: the proxy its
+// readers share. Kept for the rest of the process, with the binder it holds: released, it would
+// be destroyed on whichever thread dropped the last of the references its readers took on their
+// own threads, in an order ThreadSanitizer cannot see (the counting is inside Debian's
+// libutils). Guarded by processLock().
 struct ProcessSlot {
-    std::weak_ptr<ServiceHost> host;
+    sp<IBinder> proxy;
     bool killed = false;
 };
 
@@ -39,43 +42,37 @@ ProcessSlot& slotOf(IBinder* local) {
     return *slot;
 }
 
+std::shared_ptr<ServiceHost> hostOf(const sp<IBinder>& proxy) {
+    return static_cast<RemoteBinder*>(proxy.get())->host();
+}
+
 }  // namespace
 
 sp<IBinder> proxyOfProcess(IBinder* local) {
-    std::shared_ptr<ServiceHost> host;
-    {
-        std::lock_guard<std::mutex> guard(processLock());
-        ProcessSlot& slot = slotOf(local);
-        host = slot.host.lock();
-        if (host == nullptr) {
-            host = std::make_shared<ServiceHost>(slot.killed ? nullptr : sp<IBinder>(local));
-            slot.host = host;
-        }
+    std::lock_guard<std::mutex> guard(processLock());
+    ProcessSlot& slot = slotOf(local);
+    if (slot.proxy == nullptr) {
+        auto host = std::make_shared<ServiceHost>(slot.killed ? nullptr : sp<IBinder>(local));
+        slot.proxy = host->proxy();
     }
-    return host->proxy();
+    return slot.proxy;
 }
 
 status_t killProcessOf(const sp<IBinder>& binder) {
     std::shared_ptr<ServiceHost> host;
-    sp<IBinder> local;
     if (binder == nullptr) {
         return BAD_VALUE;
     } else if (binder->checkSubclass(&RemoteBinder::kSubclassId)) {
-        host = static_cast<RemoteBinder*>(binder.get())->host();
-        local = host->service();  // null once the process is dead
+        host = hostOf(binder);
     } else if (binder->localBinder() != nullptr) {
-        local = binder;
+        std::lock_guard<std::mutex> guard(processLock());
+        ProcessSlot& slot = slotOf(binder.get());
+        slot.killed = true;
+        if (slot.proxy != nullptr) host = hostOf(slot.proxy);
     } else {
         return INVALID_OPERATION;  // a remote binder of no process this host runs
     }
-    if (local != nullptr && local->localBinder() != nullptr) {
-        std::lock_guard<std::mutex> guard(processLock());
-        ProcessSlot& slot = slotOf(local.get());
-        slot.killed = true;
-        if (host == nullptr) host = slot.host.lock();
-    }
     if (host != nullptr) {
-        host->release(&local);
         host->kill();
     }
     return OK;

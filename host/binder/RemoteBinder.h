@@ -82,8 +82,8 @@ private:
 };
 
 // The proxy of the process that owns the local binder |local|, as a reader in another process
-// gets it from a parcel. The same binder gives the same proxy while anyone holds it, so readers
-// may compare binders by identity; a process killed by killProcessOf stays dead.
+// gets it from a parcel. The same binder always gives the same proxy, so readers may compare
+// binders by identity; a process killed by killProcessOf stays dead.
 sp<IBinder> proxyOfProcess(IBinder* local);
 
 }  // namespace android::hostbinder

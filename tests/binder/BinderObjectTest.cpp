@@ -161,10 +161,7 @@ TEST(BinderObjectTest, ParcelsHoldTheirBindersAndCopiesTakeReferencesOfTheirOwn)
     ASSERT_EQ(OK, copy.writeInt32(9));
     ASSERT_EQ(OK, copy.appendFrom(&original, 0, original.dataSize()));
     EXPECT_EQ(1u, copy.objectsCount());
-    copy.setDataPosition(8);
-    sp<IBinder> proxy;
-    ASSERT_EQ(OK, copy.readStrongBinder(&proxy));
-    proxy.clear();
+    EXPECT_EQ(hexAt(original, 4, kObjectBytes + 4), hexAt(copy, 8, kObjectBytes + 4));
 
     // A range that cuts the object copies no object.
     Parcel part;
@@ -205,6 +202,20 @@ protected:
     sp<EchoService> mService = new EchoService();
     sp<IBinder> mProxy;
 };
+
+TEST(BinderObjectLifetimeTest, ABinderThatCrossedLivesForTheRestOfTheProcess) {
+    wp<BBinder> watch;
+    {
+        sp<BBinder> binder = new BBinder();
+        watch = binder;
+        Parcel parcel;
+        ASSERT_EQ(OK, parcel.writeStrongBinder(binder));
+        parcel.setDataPosition(0);
+        sp<IBinder> proxy;
+        ASSERT_EQ(OK, parcel.readStrongBinder(&proxy));
+    }
+    EXPECT_NE(nullptr, watch.promote());
+}
 
 TEST_F(BinderProcessTest, BinderSentThereAndBackIsOneProxyOfItsProcess) {
     sp<EchoService> token = new EchoService();

@@ -119,7 +119,7 @@ const Case kCases[] = {
              ravlink_host::scriptRegistration(5);
              Seen seen = registerWith(&t.mHandle, kSize);
              EXPECT_NE(nullptr, t.mHandle);
-             return seen;
+             return Seen{seen.result, 0};  // errno means nothing after a success
          },
          5, 0},
         {"register: channel failure leaves the handle null",

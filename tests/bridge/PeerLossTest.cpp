@@ -10,6 +10,8 @@
 
 #include <errno.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -125,6 +127,50 @@ TEST_F(PeerLossTest, HalDeathEndsAPendingReceiveAndFailsLaterCallsAtOnce) {
     startHal();
     ASSERT_EQ(0, client.registerListener(&handle, kId, kSize, 0));
     EXPECT_TRUE(ravlink_host::isRegistered(kId));
+    EXPECT_EQ(0, client.unregisterListener(handle));
+}
+
+TEST_F(PeerLossTest, RegistrationAfterARestartNotYetNoticedReachesTheNewHal) {
+    RavlinkBridgeClient client;
+    Ravlink_listener_handle handle = nullptr;
+    ASSERT_EQ(0, client.registerListener(&handle, kId, kSize, 0));
+    ASSERT_EQ(0, client.unregisterListener(handle));
+
+    // Death notices wait behind one whose recipient is held: the client cannot have learnt of
+    // the HAL's death when it registers next.
+    struct Held : android::IBinder::DeathRecipient {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        void binderDied(const android::wp<android::IBinder>&) override {
+            std::unique_lock<std::mutex> guard(lock);
+            entered = true;
+            changed.notify_all();
+            changed.wait(guard, [&] { return released; });
+        }
+    };
+    const String16 name("morrowgate.test.Holder");
+    ASSERT_EQ(android::OK, android::defaultServiceManager()->addService(
+                                   name, sp<android::BBinder>(new android::BBinder())));
+    sp<Held> held = new Held();
+    sp<android::IBinder> holder = android::defaultServiceManager()->checkService(name);
+    ASSERT_EQ(android::OK, holder->linkToDeath(held));
+    ASSERT_EQ(android::OK, android::hostbinder::killService(name));
+    {
+        std::unique_lock<std::mutex> lock(held->lock);
+        ASSERT_TRUE(held->changed.wait_for(lock, kBridgeWait, [&] { return held->entered; }));
+    }
+
+    killHal();
+    startHal();
+    EXPECT_EQ(0, client.registerListener(&handle, kId, kSize, 0));
+    EXPECT_EQ(1u, mHal->core().registrations());
+    {
+        std::lock_guard<std::mutex> guard(held->lock);
+        held->released = true;
+        held->changed.notify_all();
+    }
     EXPECT_EQ(0, client.unregisterListener(handle));
 }
 

@@ -34,14 +34,22 @@ int failWith(int error) {
 
 }  // namespace
 
-class RavlinkBridgeClient::Connection : public android::IBinder::DeathRecipient {
+// One HAL process as this client reached it. Held through std::shared_ptr, whose counting
+// every thread's use sees, not as a death recipient of its own (HalWatch is the client's).
+class RavlinkBridgeClient::Connection {
 public:
-    explicit Connection(sp<IRavlinkChannel> hal) : mHal(std::move(hal)) {}
+    Connection(sp<android::IBinder> binder, sp<IRavlinkChannel> hal)
+        : mBinder(std::move(binder)), mHal(std::move(hal)) {}
 
+    const sp<android::IBinder>& binder() const { return mBinder; }
     IRavlinkChannel& hal() const { return *mHal; }
     bool dead() const { return mDead.load(); }
 
-    void binderDied(const android::wp<android::IBinder>& /*who*/) override { died(); }
+    void died() {
+        if (!mDead.exchange(true)) {
+            ALOGE("%s died; its listeners are gone", kRavlinkChannelInstance);
+        }
+    }
 
     // -1 with errno for a call that failed: the transport first, where DEAD_OBJECT is the HAL's
     // death, then the HAL's own refusal.
@@ -60,14 +68,19 @@ public:
     }
 
 private:
-    void died() {
-        if (!mDead.exchange(true)) {
-            ALOGE("%s died; its listeners are gone", kRavlinkChannelInstance);
-        }
-    }
-
+    const sp<android::IBinder> mBinder;
     const sp<IRavlinkChannel> mHal;
     std::atomic<bool> mDead{false};
+};
+
+class RavlinkBridgeClient::HalWatch : public android::IBinder::DeathRecipient {
+public:
+    explicit HalWatch(RavlinkBridgeClient* client) : mClient(client) {}
+    void binderDied(const android::wp<android::IBinder>& who) override { mClient->halDied(who); }
+
+private:
+    // Outlives every link: the client undoes its links before it goes (~RavlinkBridgeClient).
+    RavlinkBridgeClient* const mClient;
 };
 
 RavlinkBridgeClient& RavlinkBridgeClient::forThisProcess() {
@@ -75,11 +88,22 @@ RavlinkBridgeClient& RavlinkBridgeClient::forThisProcess() {
     return *client;
 }
 
-RavlinkBridgeClient::RavlinkBridgeClient() : mToken(new android::BBinder()) {}
+RavlinkBridgeClient::RavlinkBridgeClient()
+    : mToken(new android::BBinder()), mWatch(new HalWatch(this)) {}
 
-RavlinkBridgeClient::~RavlinkBridgeClient() = default;
+RavlinkBridgeClient::~RavlinkBridgeClient() {
+    // Waits for a death notice being delivered; older HALs' links were undone as they went.
+    if (mConnection != nullptr) mConnection->binder()->unlinkToDeath(mWatch);
+}
 
-sp<RavlinkBridgeClient::Connection> RavlinkBridgeClient::connect() {
+void RavlinkBridgeClient::halDied(const android::wp<android::IBinder>& who) {
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mConnection != nullptr && mConnection->binder().get() == who.unsafe_get()) {
+        mConnection->died();
+    }
+}
+
+std::shared_ptr<RavlinkBridgeClient::Connection> RavlinkBridgeClient::connect() {
     {
         std::lock_guard<std::mutex> guard(mLock);
         if (mConnection != nullptr && !mConnection->dead()) {
@@ -88,26 +112,32 @@ sp<RavlinkBridgeClient::Connection> RavlinkBridgeClient::connect() {
     }
     sp<android::IBinder> binder = android::defaultServiceManager()->checkService(
             android::String16(kRavlinkChannelInstance));
-    sp<Connection> fresh;
-    if (binder != nullptr) {
-        fresh = new Connection(android::interface_cast<IRavlinkChannel>(binder));
-        if (binder->linkToDeath(fresh) != android::OK) {
-            fresh.clear();  // died as it was found
+    std::shared_ptr<Connection> fresh;
+    if (binder != nullptr && binder->linkToDeath(mWatch) == android::OK) {
+        fresh = std::make_shared<Connection>(binder,
+                                             android::interface_cast<IRavlinkChannel>(binder));
+    }
+    std::shared_ptr<Connection> unlinked;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (fresh == nullptr) {
+            if (!mReportedAbsent) {
+                ALOGW("%s is not running: registrations fail until it is",
+                      kRavlinkChannelInstance);
+                mReportedAbsent = true;
+            }
+            return nullptr;  // none runs, or it died as it was found
+        }
+        mReportedAbsent = false;
+        if (mConnection != nullptr && !mConnection->dead()) {
+            unlinked = fresh;  // another thread connected meanwhile
+            fresh = mConnection;
+        } else {
+            unlinked = mConnection;
+            mConnection = fresh;
         }
     }
-    std::lock_guard<std::mutex> guard(mLock);
-    if (fresh == nullptr) {
-        if (!mReportedAbsent) {
-            ALOGW("%s is not running: registrations fail until it is", kRavlinkChannelInstance);
-            mReportedAbsent = true;
-        }
-        return nullptr;
-    }
-    mReportedAbsent = false;
-    if (mConnection != nullptr && !mConnection->dead()) {
-        return mConnection;  // another thread connected meanwhile
-    }
-    mConnection = fresh;
+    if (unlinked != nullptr) unlinked->binder()->unlinkToDeath(mWatch);
     return fresh;
 }
 
@@ -138,7 +168,7 @@ int RavlinkBridgeClient::registerListener(Ravlink_listener_handle* handle, uint3
     }
     const auto remote = static_cast<int64_t>(local);
     int32_t result = kRegisterFailed;
-    sp<Connection> connection;
+    std::shared_ptr<Connection> connection;
     // A HAL that died may not have been noticed yet: its proxy answers DEAD_OBJECT, and the
     // registration goes once more to the HAL that runs now, if one does.
     for (int attempt = 0; attempt < 2; ++attempt) {

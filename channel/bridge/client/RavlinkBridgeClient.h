@@ -30,6 +30,7 @@
 #include <stdint.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "RavlinkAPI.h"
@@ -42,7 +43,8 @@ public:
     // while the process exits.
     static RavlinkBridgeClient& forThisProcess();
 
-    // A client of its own, with a token of its own, as in a process of its own.
+    // A client of its own, with a token of its own, as in a process of its own. It is
+    // destroyed only once no call of it is in progress.
     RavlinkBridgeClient();
     ~RavlinkBridgeClient();
     RavlinkBridgeClient(const RavlinkBridgeClient&) = delete;
@@ -60,21 +62,25 @@ public:
 private:
     // One HAL process as this client reached it.
     class Connection;
+    // The client's death recipient, linked to the binder of each HAL it reaches.
+    class HalWatch;
 
     struct Listener {
-        android::sp<Connection> connection;
+        std::shared_ptr<Connection> connection;
         int64_t remote;  // the handle the HAL knows it by
     };
 
     // The connection to the running HAL: the one in use, or a new one; null when none runs.
-    android::sp<Connection> connect();
+    std::shared_ptr<Connection> connect();
+    void halDied(const android::wp<android::IBinder>& who);
     // The listener of |handle|, or false when it is not registered.
     bool find(Ravlink_listener_handle handle, Listener* listener);
     void forget(Ravlink_listener_handle handle);
 
     const android::sp<android::IBinder> mToken;
+    const android::sp<HalWatch> mWatch;
     std::mutex mLock;
-    android::sp<Connection> mConnection;
+    std::shared_ptr<Connection> mConnection;
     std::map<uintptr_t, Listener> mListeners;
     uint64_t mNextHandle = 1;      // handles are never reused
     bool mReportedAbsent = false;  // a missing HAL is logged once until it is found

@@ -126,6 +126,14 @@ sp<HostChannelService> startHostHal() {
 void killHostHal(const sp<HostChannelService>& hal) {
     android::hostbinder::killService(android::String16(kRavlinkChannelInstance));
     hal->processDied();
+    // A dead process's objects are never touched again, nor freed: calls that were inside the
+    // service still return through it, on their threads, in an order ThreadSanitizer could not
+    // see if the last reference to it went on another (the counting is inside Debian's
+    // libutils).
+    static std::mutex lock;
+    static auto* const dead = new std::vector<sp<HostChannelService>>();
+    std::lock_guard<std::mutex> guard(lock);
+    dead->push_back(hal);
 }
 
 }  // namespace morrowgate::bridge

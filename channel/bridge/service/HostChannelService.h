@@ -67,7 +67,8 @@ private:
 android::sp<HostChannelService> startHostHal();
 
 // The HAL's process dies: its proxies answer DEAD_OBJECT from now on, the recipients linked to
-// them are told, and its registrations end (processDied).
+// them are told, and its registrations end (processDied). The service object is kept for the
+// rest of the process, as calls still inside it return.
 void killHostHal(const android::sp<HostChannelService>& hal);
 
 }  // namespace morrowgate::bridge
