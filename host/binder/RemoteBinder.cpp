@@ -5,6 +5,7 @@
 #include <binder/Parcel.h>
 
 #include <utility>
+#include <vector>
 
 #include "StabilityMarks.h"
 #include "hostbinder/HostServiceManager.h"
@@ -31,6 +32,13 @@ std::mutex& processLock() {
     return *lock;
 }
 
+// Every such proxy, so that what is kept for the process stays reachable from it (the binder
+// and its proxy keep each other).
+std::vector<sp<IBinder>>& keptProxies() {
+    static auto* const kept = new std::vector<sp<IBinder>>();
+    return *kept;
+}
+
 ProcessSlot& slotOf(IBinder* local) {
     auto* slot = static_cast<ProcessSlot*>(local->findObject(&kProcessSlotId));
     if (slot == nullptr) {
@@ -54,6 +62,7 @@ sp<IBinder> proxyOfProcess(IBinder* local) {
     if (slot.proxy == nullptr) {
         auto host = std::make_shared<ServiceHost>(slot.killed ? nullptr : sp<IBinder>(local));
         slot.proxy = host->proxy();
+        keptProxies().push_back(slot.proxy);
     }
     return slot.proxy;
 }
