@@ -33,8 +33,10 @@ Status refused(int error) {
 
 }  // namespace
 
-HostChannelService::HostChannelService()
-    : mCore(kSimulatedChannel), mClientDeath(new ClientDeath(this)) {}
+HostChannelService::HostChannelService() : HostChannelService(kSimulatedChannel) {}
+
+HostChannelService::HostChannelService(const RavlinkFunctions& channel)
+    : mCore(channel), mClientDeath(new ClientDeath(this)) {}
 
 void HostChannelService::ClientDeath::binderDied(const android::wp<android::IBinder>& who) {
     if (sp<HostChannelService> service = mService.promote()) {

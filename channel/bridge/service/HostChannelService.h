@@ -22,7 +22,9 @@ namespace morrowgate::bridge {
 
 class HostChannelService : public vendor::morrowgate::ravlink::BnRavlinkChannel {
 public:
+    // On the simulated channel, or on |channel| (tests give one that misbehaves on cue).
     HostChannelService();
+    explicit HostChannelService(const RavlinkFunctions& channel);
 
     android::binder::Status registerListener(const android::sp<android::IBinder>& client,
                                              int64_t handle, int32_t listenerId, int32_t bufferSize,
