@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "ListenerRecords.h"
+#include "morrowgate/ListenerRecords.h"
 #include "RavlinkAPI.h"
 #include "RavlinkHostControl.h"
 #include "UIDLookupListener.h"

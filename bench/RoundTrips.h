@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ListenerRecords.h"
+#include "morrowgate/ListenerRecords.h"
 
 namespace bench {
 

@@ -4,7 +4,7 @@
 #   HAL_CORE    the HAL's core, whichever binder backend serves it
 #   HAL_DEVICE  the HAL's NDK glue and main, built for a device only (scripts/conformance.sh
 #               compiles them against the genuine NDK headers)
-#   HAL_HOST    the HAL's cpp-backend glue on this host's simulated channel
+#   HAL_HOST    the HAL's cpp-backend glue on this host's simulated channel (host/bridge_hal/)
 set(MORROWGATE_BRIDGE_CLIENT_SOURCES
     channel/bridge/client/RavlinkAPI.cpp
     channel/bridge/client/RavlinkBridgeClient.cpp
@@ -17,7 +17,7 @@ set(MORROWGATE_BRIDGE_HAL_DEVICE_SOURCES
     channel/bridge/service/main.cpp
 )
 set(MORROWGATE_BRIDGE_HAL_HOST_SOURCES
-    channel/bridge/service/HostChannelService.cpp
+    host/bridge_hal/HostChannelService.cpp
 )
 foreach(part CLIENT HAL_CORE HAL_DEVICE HAL_HOST)
     list(TRANSFORM MORROWGATE_BRIDGE_${part}_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

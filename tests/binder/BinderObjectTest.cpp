@@ -15,7 +15,7 @@
 #include "DeathNoticeSupport.h"
 #include "ParcelBytes.h"
 
-namespace morrowgate::binder_test {
+namespace morrowgate::testing {
 namespace {
 
 using android::BAD_TYPE;
@@ -41,7 +41,7 @@ const std::string kProxyObjectHead = "852a6873 00010000";
 const std::string kNullObject = "852a6273 00010000 00000000 00000000 00000000 00000000";
 
 std::string hexAt(const Parcel& parcel, size_t offset, size_t length) {
-    const Bytes bytes = bytesOf(parcel);
+    const Bytes bytes = parcelBytes(parcel);
     return toHex(Bytes(bytes.begin() + offset, bytes.begin() + offset + length));
 }
 
@@ -120,7 +120,7 @@ TEST(BinderObjectTest, ReaderGetsOneProxyPerBinderWithItsStability) {
 TEST(BinderObjectTest, OnlyObjectsOfTheTableAreRead) {
     Parcel written;
     ASSERT_EQ(OK, written.writeStrongBinder(new BBinder()));
-    const Bytes bytes = bytesOf(written);
+    const Bytes bytes = parcelBytes(written);
     struct Case {
         const char* name;
         Bytes bytes;
@@ -285,4 +285,4 @@ TEST(StabilityMarkTest, ServiceManagersProxyCarriesTheServicesMark) {
 }
 
 }  // namespace
-}  // namespace morrowgate::binder_test
+}  // namespace morrowgate::testing

@@ -18,7 +18,6 @@
 #include <gmock/gmock.h>
 
 #include "BridgeFixture.h"
-#include "ListenerRecords.h"
 #include "RavlinkAPI.h"
 #include "RavlinkChannelInstance.h"
 #include "RavlinkHostControl.h"
