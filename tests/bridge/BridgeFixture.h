@@ -3,10 +3,13 @@
 // simulated channel behind it.
 #pragma once
 
+#include <binder/IBinder.h>
 #include <utils/StrongPointer.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "HostChannelService.h"
@@ -29,6 +32,33 @@ protected:
 
     android::sp<bridge::HostChannelService> mHal;
 };
+
+// A service that dies, and the recipient told of its death; a holding one keeps the binder
+// thread in binderDied until released, so that notices queued behind it wait.
+class Sentinel : public android::IBinder::DeathRecipient {
+public:
+    explicit Sentinel(bool holds) : mHolds(holds) {}
+
+    // Adds a service under |name|, links to it and kills its process. The caller keeps *proxy,
+    // which the link goes with, and releases it before the sentinel: that waits for a delivery
+    // still running (host/binder/DeathNotices.h).
+    void die(const char* name, android::sp<android::IBinder>* proxy);
+    bool waitUntilTold();
+    void release();
+
+    void binderDied(const android::wp<android::IBinder>& who) override;
+
+private:
+    const bool mHolds;
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mTold = false;
+    bool mReleased = false;
+};
+
+// Death notices reach their recipients one after another on the one binder thread: once a later
+// death has been told, every earlier recipient has returned, and dropped what it held.
+void drainDeathNotices();
 
 // The same for tests whose fixtures are not BridgeTests (the listener's own, reused as they
 // are): linked into a test program, it gives every test a HAL of its own.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BridgeFixture.h"
 #include "ChannelCore.h"
 #include "HostChannelService.h"
 
@@ -147,6 +148,9 @@ TEST_F(ChannelCoreTest, AClientThatDiesWhileTheChannelRegistersItIsLeftNothing) 
     EXPECT_TRUE(service->registerListener(proxy, 1, 7, kSize, 0, &result).isOk());
     EXPECT_EQ(0u, service->core().registrations());
     EXPECT_EQ((std::vector<std::string>{"register", "unregister"}), mScript.calls);
+    // The death notice still on its way holds the service for a moment; the test's reference
+    // goes last.
+    drainDeathNotices();
 }
 
 }  // namespace

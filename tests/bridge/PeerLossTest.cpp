@@ -67,30 +67,6 @@ protected:
         mThreads.clear();
     }
 
-    // Death notices reach their recipients one after another on the one binder thread: once a
-    // later death has been told, every earlier recipient has returned.
-    void drainDeathNotices() {
-        struct Recipient : android::IBinder::DeathRecipient {
-            std::mutex lock;
-            std::condition_variable told;
-            bool died = false;
-            void binderDied(const android::wp<android::IBinder>&) override {
-                std::lock_guard<std::mutex> guard(lock);
-                died = true;
-                told.notify_all();
-            }
-        };
-        const String16 name("morrowgate.test.Sentinel");
-        ASSERT_EQ(android::OK, android::defaultServiceManager()->addService(
-                                       name, sp<android::BBinder>(new android::BBinder())));
-        sp<Recipient> recipient = new Recipient();
-        sp<android::IBinder> sentinel = android::defaultServiceManager()->checkService(name);
-        ASSERT_EQ(android::OK, sentinel->linkToDeath(recipient));
-        ASSERT_EQ(android::OK, android::hostbinder::killService(name));
-        std::unique_lock<std::mutex> lock(recipient->lock);
-        ASSERT_TRUE(recipient->told.wait_for(lock, kBridgeWait, [&] { return recipient->died; }));
-    }
-
     std::vector<std::thread> mThreads;
 };
 
@@ -138,39 +114,20 @@ TEST_F(PeerLossTest, RegistrationAfterARestartNotYetNoticedReachesTheNewHal) {
 
     // Death notices wait behind one whose recipient is held: the client cannot have learnt of
     // the HAL's death when it registers next.
-    struct Held : android::IBinder::DeathRecipient {
-        std::mutex lock;
-        std::condition_variable changed;
-        bool entered = false;
-        bool released = false;
-        void binderDied(const android::wp<android::IBinder>&) override {
-            std::unique_lock<std::mutex> guard(lock);
-            entered = true;
-            changed.notify_all();
-            changed.wait(guard, [&] { return released; });
-        }
-    };
-    const String16 name("morrowgate.test.Holder");
-    ASSERT_EQ(android::OK, android::defaultServiceManager()->addService(
-                                   name, sp<android::BBinder>(new android::BBinder())));
-    sp<Held> held = new Held();
-    sp<android::IBinder> holder = android::defaultServiceManager()->checkService(name);
-    ASSERT_EQ(android::OK, holder->linkToDeath(held));
-    ASSERT_EQ(android::OK, android::hostbinder::killService(name));
-    {
-        std::unique_lock<std::mutex> lock(held->lock);
-        ASSERT_TRUE(held->changed.wait_for(lock, kBridgeWait, [&] { return held->entered; }));
-    }
+    sp<Sentinel> held = new Sentinel(true);
+    sp<android::IBinder> proxy;
+    // Let go on every way out, before |proxy| goes: its release waits for the held delivery.
+    struct Release {
+        Sentinel* sentinel;
+        ~Release() { sentinel->release(); }
+    } releaseOnExit{held.get()};
+    held->die("morrowgate.test.Holder", &proxy);
+    ASSERT_TRUE(held->waitUntilTold());
 
     killHal();
     startHal();
     EXPECT_EQ(0, client.registerListener(&handle, kId, kSize, 0));
     EXPECT_EQ(1u, mHal->core().registrations());
-    {
-        std::lock_guard<std::mutex> guard(held->lock);
-        held->released = true;
-        held->changed.notify_all();
-    }
     EXPECT_EQ(0, client.unregisterListener(handle));
 }
 

@@ -122,8 +122,7 @@ std::shared_ptr<RavlinkBridgeClient::Connection> RavlinkBridgeClient::connect() 
         std::lock_guard<std::mutex> guard(mLock);
         if (fresh == nullptr) {
             if (!mReportedAbsent) {
-                ALOGW("%s is not running: registrations fail until it is",
-                      kRavlinkChannelInstance);
+                ALOGW("%s is not running: registrations fail until it is", kRavlinkChannelInstance);
                 mReportedAbsent = true;
             }
             return nullptr;  // none runs, or it died as it was found
@@ -149,6 +148,17 @@ bool RavlinkBridgeClient::find(Ravlink_listener_handle handle, Listener* listene
     }
     *listener = it->second;
     return true;
+}
+
+int RavlinkBridgeClient::prepare(Ravlink_listener_handle handle, const void* buf,
+                                 Listener* listener) {
+    if (!find(handle, listener)) {
+        return EBADF;
+    }
+    if (buf == nullptr) {
+        return EINVAL;
+    }
+    return listener->connection->dead() ? EPIPE : 0;
 }
 
 void RavlinkBridgeClient::forget(Ravlink_listener_handle handle) {
@@ -208,14 +218,8 @@ int RavlinkBridgeClient::registerListener(Ravlink_listener_handle* handle, uint3
 
 int RavlinkBridgeClient::receive(Ravlink_listener_handle handle, void* buf, uint32_t len) {
     Listener listener;
-    if (!find(handle, &listener)) {
-        return failWith(EBADF);
-    }
-    if (buf == nullptr) {
-        return failWith(EINVAL);
-    }
-    if (listener.connection->dead()) {
-        return failWith(EPIPE);
+    if (int error = prepare(handle, buf, &listener); error != 0) {
+        return failWith(error);
     }
     std::vector<uint8_t> request;
     const Status status = listener.connection->hal().receive(mToken, listener.remote,
@@ -237,14 +241,8 @@ int RavlinkBridgeClient::receive(Ravlink_listener_handle handle, void* buf, uint
 
 int RavlinkBridgeClient::send(Ravlink_listener_handle handle, const void* buf, uint32_t len) {
     Listener listener;
-    if (!find(handle, &listener)) {
-        return failWith(EBADF);
-    }
-    if (buf == nullptr) {
-        return failWith(EINVAL);
-    }
-    if (listener.connection->dead()) {
-        return failWith(EPIPE);
+    if (int error = prepare(handle, buf, &listener); error != 0) {
+        return failWith(error);
     }
     const auto* bytes = static_cast<const uint8_t*>(buf);
     const std::vector<uint8_t> response(bytes, bytes + len);

@@ -75,6 +75,8 @@ private:
     void halDied(const android::wp<android::IBinder>& who);
     // The listener of |handle|, or false when it is not registered.
     bool find(Ravlink_listener_handle handle, Listener* listener);
+    // The listener a receive or send on |handle| with |buf| goes to; else the errno it fails with.
+    int prepare(Ravlink_listener_handle handle, const void* buf, Listener* listener);
     void forget(Ravlink_listener_handle handle);
 
     const android::sp<android::IBinder> mToken;

@@ -26,8 +26,11 @@ size_t ChannelCore::registrations() const {
     return mRegistrations.size();
 }
 
-std::shared_ptr<ChannelCore::Registration> ChannelCore::usable(const Key& key, int* error) {
-    auto it = mRegistrations.find(key);
+std::shared_ptr<ChannelCore::Registration> ChannelCore::usable(ClientId client, int64_t handle,
+                                                               size_t length, bool receiving,
+                                                               int* error) {
+    std::lock_guard<std::mutex> guard(mLock);
+    auto it = mRegistrations.find(keyOf(client, handle));
     if (it == mRegistrations.end() || it->second->registering || it->second->closing) {
         *error = EBADF;
         return nullptr;
@@ -36,6 +39,11 @@ std::shared_ptr<ChannelCore::Registration> ChannelCore::usable(const Key& key, i
         *error = EBUSY;
         return nullptr;
     }
+    if (length != static_cast<size_t>(it->second->bufferSize)) {
+        *error = EINVAL;
+        return nullptr;
+    }
+    it->second->receiving = receiving;
     return it->second;
 }
 
@@ -86,24 +94,18 @@ int ChannelCore::registerListener(ClientId client, int64_t handle, int32_t liste
 
 int ChannelCore::receive(ClientId client, int64_t handle, int32_t length,
                          std::vector<uint8_t>* request) {
-    std::shared_ptr<Registration> registration;
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        int error = 0;
-        registration = usable(keyOf(client, handle), &error);
-        if (registration == nullptr) {
-            return error;
-        }
-        if (length != registration->bufferSize) {
-            return EINVAL;
-        }
-        registration->receiving = true;
+    int error = 0;
+    // A negative length is no buffer size: it is refused as too long.
+    const size_t size = length < 0 ? SIZE_MAX : static_cast<size_t>(length);
+    std::shared_ptr<Registration> registration = usable(client, handle, size, true, &error);
+    if (registration == nullptr) {
+        return error;
     }
-    std::vector<uint8_t> buffer(static_cast<size_t>(length));
+    std::vector<uint8_t> buffer(size);
     errno = 0;
     const int received = mChannel.receiveRequest(registration->channelHandle, buffer.data(),
-                                                 static_cast<uint32_t>(length));
-    const int error = errno;
+                                                 static_cast<uint32_t>(size));
+    error = errno;
     {
         std::lock_guard<std::mutex> guard(mLock);
         registration->receiving = false;
@@ -117,17 +119,10 @@ int ChannelCore::receive(ClientId client, int64_t handle, int32_t length,
 
 int ChannelCore::send(ClientId client, int64_t handle, const uint8_t* response, size_t length,
                       int32_t* result) {
-    std::shared_ptr<Registration> registration;
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        int error = 0;
-        registration = usable(keyOf(client, handle), &error);
-        if (registration == nullptr) {
-            return error;
-        }
-        if (length != static_cast<size_t>(registration->bufferSize)) {
-            return EINVAL;
-        }
+    int error = 0;
+    std::shared_ptr<Registration> registration = usable(client, handle, length, false, &error);
+    if (registration == nullptr) {
+        return error;
     }
     *result = mChannel.sendResponse(registration->channelHandle, response,
                                     static_cast<uint32_t>(length));

@@ -79,8 +79,10 @@ private:
     using Key = std::pair<uintptr_t, int64_t>;
     static Key keyOf(ClientId client, int64_t handle);
 
-    // The registration of |key| that may take a call now, or null with the refusal in *error.
-    std::shared_ptr<Registration> usable(const Key& key, int* error);
+    // The registration that may take a receive (|receiving|, which it marks) or a send of
+    // |length| bytes now, or null with the refusal in *error.
+    std::shared_ptr<Registration> usable(ClientId client, int64_t handle, size_t length,
+                                         bool receiving, int* error);
 
     const RavlinkFunctions mChannel;
     mutable std::mutex mLock;

@@ -65,8 +65,8 @@ ndk::ScopedAStatus NdkChannelService::registerListener(const ndk::SpAIBinder& cl
     if (int error = watchClient(client); error != 0) {
         return refused(error);
     }
-    if (int error = mCore.registerListener(client.get(), handle, listenerId, bufferSize, flags,
-                                           result);
+    if (int error =
+                mCore.registerListener(client.get(), handle, listenerId, bufferSize, flags, result);
         error != 0) {
         return refused(error);
     }
@@ -88,11 +88,10 @@ ndk::ScopedAStatus NdkChannelService::receive(const ndk::SpAIBinder& client, int
 }
 
 ndk::ScopedAStatus NdkChannelService::send(const ndk::SpAIBinder& client, int64_t handle,
-                                           const std::vector<int8_t>& response,
-                                           int32_t* result) {
+                                           const std::vector<int8_t>& response, int32_t* result) {
     return answered(mCore.send(client.get(), handle,
-                               reinterpret_cast<const uint8_t*>(response.data()),
-                               response.size(), result));
+                               reinterpret_cast<const uint8_t*>(response.data()), response.size(),
+                               result));
 }
 
 ndk::ScopedAStatus NdkChannelService::unregisterListener(const ndk::SpAIBinder& client,
