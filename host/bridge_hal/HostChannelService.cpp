@@ -31,6 +31,10 @@ Status refused(int error) {
     return Status::fromServiceSpecificError(error);
 }
 
+Status answered(int error) {
+    return error == 0 ? Status::ok() : refused(error);
+}
+
 }  // namespace
 
 HostChannelService::HostChannelService() : HostChannelService(kSimulatedChannel) {}
@@ -83,34 +87,28 @@ Status HostChannelService::registerListener(const sp<android::IBinder>& client, 
     if (int error = watchClient(client); error != 0) {
         return refused(error);
     }
-    if (int error =
-                mCore.registerListener(client.get(), handle, listenerId, bufferSize, flags, result);
-        error != 0) {
-        return refused(error);
-    }
-    // A death notice that came while the channel registered could not end this registration.
-    if (!client->isBinderAlive()) {
-        mCore.clientDied(client.get());
-    }
-    return Status::ok();
+    const int error = mCore.registerListener(
+            client.get(), [&client] { return client->isBinderAlive(); }, handle, listenerId,
+            bufferSize, flags, result);
+    return answered(error);
 }
 
 Status HostChannelService::receive(const sp<android::IBinder>& client, int64_t handle,
                                    int32_t length, std::vector<uint8_t>* request) {
     const int error = mCore.receive(client.get(), handle, length, request);
-    return error == 0 ? Status::ok() : refused(error);
+    return answered(error);
 }
 
 Status HostChannelService::send(const sp<android::IBinder>& client, int64_t handle,
                                 const std::vector<uint8_t>& response, int32_t* result) {
     const int error = mCore.send(client.get(), handle, response.data(), response.size(), result);
-    return error == 0 ? Status::ok() : refused(error);
+    return answered(error);
 }
 
 Status HostChannelService::unregisterListener(const sp<android::IBinder>& client, int64_t handle,
                                               int32_t* result) {
     const int error = mCore.unregisterListener(client.get(), handle, result);
-    return error == 0 ? Status::ok() : refused(error);
+    return answered(error);
 }
 
 sp<HostChannelService> startHostHal() {

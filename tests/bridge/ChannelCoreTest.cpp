@@ -25,6 +25,7 @@ using bridge::ChannelCore;
 using bridge::RavlinkFunctions;
 
 constexpr int32_t kSize = 20;
+const std::function<bool()> kAlive = [] { return true; };
 const auto kHandle = reinterpret_cast<Ravlink_listener_handle>(0x1000);
 
 // The scripted channel, one per test.
@@ -94,7 +95,8 @@ TEST_F(ChannelCoreTest, RegistrationsAreCheckedBeforeTheChannelAndItsOddAnswersA
         if (c.channel) mScript.registration = c.channel;
         int32_t result = 0;
         const size_t before = mCore.registrations();
-        EXPECT_EQ(c.error, mCore.registerListener(&mClient, ++handle, 7, c.size, 0, &result));
+        EXPECT_EQ(c.error,
+                  mCore.registerListener(&mClient, kAlive, ++handle, 7, c.size, 0, &result));
         EXPECT_EQ(c.result, result);
         EXPECT_EQ(c.channel ? 1u : 0u, mScript.calls.size());
         EXPECT_EQ(before + c.kept, mCore.registrations());
@@ -103,15 +105,15 @@ TEST_F(ChannelCoreTest, RegistrationsAreCheckedBeforeTheChannelAndItsOddAnswersA
 
 TEST_F(ChannelCoreTest, HandlesAreEachClientsOwn) {
     int32_t result = -1;
-    ASSERT_EQ(0, mCore.registerListener(&mClient, 1, 7, kSize, 0, &result));
-    EXPECT_EQ(EBADF, mCore.registerListener(&mClient, 1, 8, kSize, 0, &result));
-    EXPECT_EQ(0, mCore.registerListener(&mOther, 1, 8, kSize, 0, &result));
+    ASSERT_EQ(0, mCore.registerListener(&mClient, kAlive, 1, 7, kSize, 0, &result));
+    EXPECT_EQ(EBADF, mCore.registerListener(&mClient, kAlive, 1, 8, kSize, 0, &result));
+    EXPECT_EQ(0, mCore.registerListener(&mOther, kAlive, 1, 8, kSize, 0, &result));
     EXPECT_EQ(2u, mCore.registrations());
 }
 
 TEST_F(ChannelCoreTest, FailedReceivesReportAnErrnoAndAFailedUnregistrationKeepsTheListener) {
     int32_t result = -1;
-    ASSERT_EQ(0, mCore.registerListener(&mClient, 1, 7, kSize, 0, &result));
+    ASSERT_EQ(0, mCore.registerListener(&mClient, kAlive, 1, 7, kSize, 0, &result));
     std::vector<uint8_t> request;
     const std::pair<int, int> failures[] = {{EINTR, EINTR}, {0, EIO}, {ENXIO, ENXIO}};
     for (const auto& [set, reported] : failures) {

@@ -47,8 +47,9 @@ std::shared_ptr<ChannelCore::Registration> ChannelCore::usable(ClientId client, 
     return it->second;
 }
 
-int ChannelCore::registerListener(ClientId client, int64_t handle, int32_t listenerId,
-                                  int32_t bufferSize, int32_t flags, int32_t* result) {
+int ChannelCore::registerListener(ClientId client, const std::function<bool()>& clientAlive,
+                                  int64_t handle, int32_t listenerId, int32_t bufferSize,
+                                  int32_t flags, int32_t* result) {
     const Key key = keyOf(client, handle);
     std::shared_ptr<Registration> registration;
     {
@@ -81,12 +82,17 @@ int ChannelCore::registerListener(ClientId client, int64_t handle, int32_t liste
               listenerId);
         registered = kRegisterFailed;
     }
-    std::lock_guard<std::mutex> guard(mLock);
-    if (registered == kRegisterFailed || registered == kAlreadyRegistered) {
-        mRegistrations.erase(key);
-    } else {
-        registration->channelHandle = channelHandle;
-        registration->registering = false;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (registered == kRegisterFailed || registered == kAlreadyRegistered) {
+            mRegistrations.erase(key);
+        } else {
+            registration->channelHandle = channelHandle;
+            registration->registering = false;
+        }
+    }
+    if (!clientAlive()) {
+        clientDied(client);
     }
     *result = registered;
     return 0;

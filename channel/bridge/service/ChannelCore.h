@@ -21,6 +21,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,8 +50,12 @@ public:
 
     // Each returns 0 when the call reached the channel, with the channel's result in *result;
     // otherwise the errno the call is refused with.
-    int registerListener(ClientId client, int64_t handle, int32_t listenerId, int32_t bufferSize,
-                         int32_t flags, int32_t* result);
+    //
+    // |clientAlive| tells whether the client's token is alive still. A death notice that comes
+    // while the channel registers finds nothing to end, so registerListener asks once the
+    // registration is made, and ends it if the client died meanwhile.
+    int registerListener(ClientId client, const std::function<bool()>& clientAlive, int64_t handle,
+                         int32_t listenerId, int32_t bufferSize, int32_t flags, int32_t* result);
     int send(ClientId client, int64_t handle, const uint8_t* response, size_t length,
              int32_t* result);
     int unregisterListener(ClientId client, int64_t handle, int32_t* result);
@@ -58,9 +63,8 @@ public:
     // failed receive (EIO when the channel set none).
     int receive(ClientId client, int64_t handle, int32_t length, std::vector<uint8_t>* request);
 
-    // The client's token died: each of its listeners is unregistered from the channel. A
-    // registration still being made is left to the glue, which calls this again once
-    // registerListener has returned if the token is dead by then.
+    // The client's token died: each of its listeners is unregistered from the channel, but for
+    // one still being made, which registerListener ends itself.
     void clientDied(ClientId client);
 
     // Registrations held, being made or being ended.

@@ -65,16 +65,10 @@ ndk::ScopedAStatus NdkChannelService::registerListener(const ndk::SpAIBinder& cl
     if (int error = watchClient(client); error != 0) {
         return refused(error);
     }
-    if (int error =
-                mCore.registerListener(client.get(), handle, listenerId, bufferSize, flags, result);
-        error != 0) {
-        return refused(error);
-    }
-    // A death notice that came while the channel registered could not end this registration.
-    if (!AIBinder_isAlive(client.get())) {
-        mCore.clientDied(client.get());
-    }
-    return ndk::ScopedAStatus::ok();
+    const int error = mCore.registerListener(
+            client.get(), [&client] { return AIBinder_isAlive(client.get()); }, handle, listenerId,
+            bufferSize, flags, result);
+    return answered(error);
 }
 
 ndk::ScopedAStatus NdkChannelService::receive(const ndk::SpAIBinder& client, int64_t handle,
