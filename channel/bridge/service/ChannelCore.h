@@ -15,7 +15,10 @@
 // while the channel is called. At most one receive per registration is in the channel at a time
 // (a second one is refused with EBUSY), so no more than kMaxRegistrations binder threads ever
 // wait in receives, and one more thread always serves the unregistration, or the client's death
-// notice, that ends one: the service's thread pool has kBinderThreads.
+// notice, that ends one: the service's thread pool has kBinderThreads. A receive made once its
+// registration is being ended never reaches the channel; one that passed that check just before
+// the unregistration began may enter the channel after it, which the channel's contract makes
+// fail at once (RavlinkAPI.h).
 #pragma once
 
 #include <stddef.h>
