@@ -10,10 +10,10 @@
 #include <chrono>
 #include <thread>
 
-#include "morrowgate/ListenerRecords.h"
 #include "RavlinkAPI.h"
 #include "RavlinkHostControl.h"
 #include "UIDLookupListener.h"
+#include "morrowgate/ListenerRecords.h"
 
 namespace bench {
 
