@@ -48,6 +48,9 @@ COMPARISONS = [
      "floor: mutex+condvar ping-pong", "floor", 1.10),
     ("round trip, system uid", "round_trip/project", "round_trip/channel_echo",
      "host channel with a bare echo listener", "info", None),
+    ("round trip through the HAL bridge, system uid", "round_trip/bridge_project",
+     "round_trip/bridge_echo", "floor: bare echo listener through the same bridge", "floor",
+     1.10),
 ]
 # (what, benchmark, counter, most allowed or None when only stated)
 ALLOCATIONS = [

@@ -47,7 +47,7 @@ install(FILES
     COMPONENT development)
 
 if(MORROWGATE_INSTALL_HOST_STANDINS)
-    foreach(standin RavlinkAPI binder)
+    foreach(standin RavlinkAPI RavlinkHost binder)
         set_target_properties(${standin} PROPERTIES
             INSTALL_RPATH "$ORIGIN"
             INSTALL_RPATH_USE_LINK_PATH TRUE)

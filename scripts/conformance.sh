@@ -11,6 +11,14 @@
 #   2. Symbols: what the objects leave undefined must be provided by liblog, libutils, libcrypto
 #      or the C/C++ runtime, or be a libRavlinkAPI function of channel/RavlinkAPI.h or a libbinder
 #      class the library uses; libcutils and libbase are not among the device build's libraries.
+#   The bridge's system-side libRavlinkAPI (channel/bridge/client/) is checked alike, with the
+#   interface's cpp code, which a device's vendor.morrowgate.ravlink-V1-cpp provides, generated
+#   into the output directory by Debian's aidl (scripts/host-aidl.py).
+#   3. The bridge HAL's device-only code (its NDK glue and main, with its core and the
+#      interface's NDK code) compiles against the genuine Android 11 NDK binder headers of
+#      ../shared/android11-binder-extras.tar.gz (MORROWGATE_BINDER_EXTRAS may name that tarball
+#      or the directory it unpacks to), extracted into the output directory, with the two bionic
+#      spellings glibc lacks supplied by a force-included shim.
 #
 # Usage: scripts/conformance.sh   (CXX may name the compilers, default "g++ clang++")
 set -euo pipefail
@@ -30,16 +38,28 @@ include("$root/cmake/LibrarySources.cmake")
 include("$root/cmake/DaemonSources.cmake")
 include("$root/cmake/CommandLineSources.cmake")
 include("$root/cmake/UidNamespace.cmake")
+include("$root/cmake/BridgeSources.cmake")
 foreach(s IN LISTS MORROWGATE_LIBRARY_SOURCES MORROWGATE_DAEMON_SOURCES
-        MORROWGATE_COMMAND_LINE_SOURCES)
+        MORROWGATE_COMMAND_LINE_SOURCES MORROWGATE_BRIDGE_CLIENT_SOURCES)
     file(RELATIVE_PATH s "$root" "\${s}")
     message(NOTICE "source \${s}")
+endforeach()
+foreach(s IN LISTS MORROWGATE_BRIDGE_HAL_CORE_SOURCES MORROWGATE_BRIDGE_HAL_DEVICE_SOURCES)
+    file(RELATIVE_PATH s "$root" "\${s}")
+    message(NOTICE "hal \${s}")
+endforeach()
+foreach(v MORROWGATE_BRIDGE_AIDL MORROWGATE_BRIDGE_AIDL_ROOT MORROWGATE_BRIDGE_FROZEN_API)
+    message(NOTICE "\${v} \${\${v}}")
 endforeach()
 message(NOTICE "namespace \${MORROWGATE_UID_NAMESPACE_UPPER}")
 EOF
 cmake_out="$(cmake -P "$cmake_list" 2>&1)"
 mapfile -t sources < <(sed -n 's/^source //p' <<<"$cmake_out")
+mapfile -t hal_sources < <(sed -n 's/^hal //p' <<<"$cmake_out")
 namespace="$(sed -n 's/^namespace //p' <<<"$cmake_out")"
+aidl_file="$(sed -n 's/^MORROWGATE_BRIDGE_AIDL //p' <<<"$cmake_out")"
+aidl_root="$(sed -n 's/^MORROWGATE_BRIDGE_AIDL_ROOT //p' <<<"$cmake_out")"
+frozen_api="$(sed -n 's/^MORROWGATE_BRIDGE_FROZEN_API //p' <<<"$cmake_out")"
 [ ${#sources[@]} -gt 0 ] && [ -n "$namespace" ] || { echo "$cmake_out" >&2; exit 2; }
 
 # Debian's platform headers are the Android 10 generation and use std::unique_ptr and
@@ -48,12 +68,20 @@ flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
        -include memory -include limits
        "-DMORROWGATE_UID_NAMESPACE=\"$namespace\"" "-DMORROWGATE_VERSION=\"0\""
        -Iinclude -Iidentity/include -Ilistener -Iappinfo -Iappinfo/include -Ichannel -Idaemon
-       -Icmdline/include -isystem "$platform_include")
+       -Icmdline/include -Ichannel/bridge -Ichannel/bridge/client -I"$out/aidl-cpp/include"
+       -isystem "$platform_include")
 
 failed=0
 fail() { echo "conformance: $*" >&2; failed=1; }
 
 rm -rf "$out"
+# The interface's code in both backends, as a device's build generates it from the frozen version.
+for lang in cpp ndk; do
+    python3 scripts/host-aidl.py --aidl "$(command -v aidl)" --lang "$lang" \
+        --include "$aidl_root" --version 1 --hash-file "$frozen_api/1/.hash" \
+        --out "$out/aidl-$lang" "$aidl_file" || { echo "conformance: aidl failed" >&2; exit 2; }
+done
+sources+=("$(find "$out/aidl-cpp/src" -name '*.cpp')")
 pids=() what=()
 for cxx in $compilers; do
     command -v "$cxx" >/dev/null || { fail "compiler $cxx not found"; continue; }
@@ -61,7 +89,10 @@ for cxx in $compilers; do
     mkdir -p "$dir"
     for src in "${sources[@]}"; do
         obj="$dir/$(echo "$src" | tr / _).o"
-        "$cxx" "${flags[@]}" -MD -MF "$obj.d" -c "$src" -o "$obj" &
+        # Generated interface code is built as the platform's AIDL builds build it.
+        generated=()
+        [[ "$src" == "$out"/* ]] && generated=(-DDO_NOT_CHECK_MANUAL_BINDER_INTERFACES)
+        "$cxx" "${flags[@]}" "${generated[@]}" -MD -MF "$obj.d" -c "$src" -o "$obj" &
         pids+=($!) what+=("$src with $cxx")
     done
 done
@@ -79,7 +110,7 @@ for h in "${headers[@]}"; do
         # The app-info table's text format is the host tools' and the sample service's alone.
         "$root"/identity/table/*) fail "reads the host-side header ${h#"$root"/}" ;;
         "$root"/include/* | "$root"/identity/* | "$root"/listener/* | "$root"/appinfo/* \
-            | "$root"/channel/* | "$root"/daemon/* | "$root"/cmdline/*) ;;
+            | "$root"/channel/* | "$root"/daemon/* | "$root"/cmdline/* | "$out"/aidl-cpp/*) ;;
         "$root"/*) fail "reads the host-side header ${h#"$root"/}" ;;
         *) system_headers+=("$h") ;;
     esac
@@ -127,10 +158,48 @@ while read -r sym; do
     fail "needs $name, which no library of the device build provides"
 done <<<"$leftover"
 
+# 3. The HAL's device-only code against the genuine NDK binder headers.
+extras="${MORROWGATE_BINDER_EXTRAS:-$root/../shared/android11-binder-extras.tar.gz}"
+if [ -f "$extras" ]; then
+    mkdir -p "$out/binder-extras"
+    tar -xzf "$extras" -C "$out/binder-extras"
+    extras="$(dirname "$(find "$out/binder-extras" -type d -name include_ndk | head -n 1)")"
+fi
+if [ ! -d "$extras/include_ndk" ] || [ ! -d "$extras/include_platform" ]; then
+    fail "no NDK binder headers (include_ndk, include_platform) in $extras"
+else
+    # bionic's spellings: the API-level markers, and __assert(file, line, message).
+    cat >"$out/bionic-shim.h" <<'SHIM'
+#define __INTRODUCED_IN(api_level)
+#include <assert.h>
+inline void __assert(const char* file, int line, const char* message) {
+    __assert_fail(message, file, static_cast<unsigned>(line), "__assert");
+}
+SHIM
+    ndk_flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
+               -D__ANDROID_API__=30 -include "$out/bionic-shim.h"
+               -Ichannel -Ichannel/bridge -Ichannel/bridge/service -I"$out/aidl-ndk/include"
+               -isystem "$extras/include_ndk" -isystem "$extras/include_platform"
+               -isystem "$platform_include")
+    hal_sources+=("$(find "$out/aidl-ndk/src" -name '*.cpp')")
+    pids=() what=()
+    for cxx in $compilers; do
+        dir="$out/ndk/$cxx"
+        mkdir -p "$dir"
+        for src in "${hal_sources[@]}"; do
+            "$cxx" "${ndk_flags[@]}" -c "$src" -o "$dir/$(basename "$src").o" &
+            pids+=($!) what+=("$src with $cxx")
+        done
+    done
+    for i in "${!pids[@]}"; do
+        wait "${pids[$i]}" || fail "${what[$i]} does not compile against the NDK binder headers"
+    done
+fi
+
 if [ $failed -ne 0 ]; then
     echo "conformance: FAILED (objects and dependency files in ${out#"$root"/})" >&2
     exit 1
 fi
-echo "conformance: ${#sources[@]} library, daemon and command-line sources build against the" \
-     "platform headers" \
-     "with $compilers and need only the device's libraries"
+echo "conformance: ${#sources[@]} library, daemon, command-line and bridge-client sources build" \
+     "against the platform headers with $compilers and need only the device's libraries;" \
+     "${#hal_sources[@]} HAL sources build against the Android 11 NDK binder headers"

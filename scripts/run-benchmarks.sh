@@ -26,7 +26,8 @@ build="${BUILD_DIR:-build/bench}"
 jobs="${JOBS:-$(nproc)}"
 repetitions="${REPETITIONS:-9}"
 min_time="${MIN_TIME:-0.2}"
-benchmarks=(morrowgate_uuid_bench morrowgate_lookup_bench morrowgate_roundtrip_bench)
+benchmarks=(morrowgate_uuid_bench morrowgate_lookup_bench morrowgate_roundtrip_bench
+            morrowgate_bridge_roundtrip_bench)
 
 # The peers measured against: util-linux's libuuid and Boost.UUID.
 scripts/setup-debian.sh uuid-dev libboost-dev

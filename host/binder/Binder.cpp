@@ -89,7 +89,7 @@ status_t BBinder::transact(uint32_t code, const Parcel& data, Parcel* reply, uin
             err = pingBinder();
             break;
         case EXTENSION_TRANSACTION:
-            // The answer is a binder object, which parcels on this host cannot carry.
+            // No binder of this host has an extension to give.
             err = INVALID_OPERATION;
             break;
         case DEBUG_PID_TRANSACTION:

@@ -1,6 +1,6 @@
 // Parcel as binder moves it at API level 30: a flat buffer of 4-byte items in host byte order,
-// read back in the order written. Parcels on this host carry data only (no binder objects and no
-// file descriptors), so the object table of a device parcel stays empty.
+// read back in the order written. Binder objects in it are listed in its object table
+// (ParcelObjects.cpp); file descriptors are not carried on this host.
 //
 // Readers treat the bytes as hostile: no read goes past the data, and no reader sizes memory by
 // a count before checking that the bytes left could hold that many elements.
@@ -9,10 +9,14 @@
 #include <binder/Parcel.h>
 
 #include <log/log.h>
+#include <utils/String8.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "ParcelObjects.h"
 
 namespace android {
 
@@ -104,6 +108,8 @@ void Parcel::initState() {
 }
 
 void Parcel::freeDataNoInit() {
+    releaseObjects();
+    free(mObjects);
     free(mData);
 }
 
@@ -163,6 +169,16 @@ status_t Parcel::continueWrite(size_t desired) {
         mDataCapacity = desired;
     }
     if (desired < mDataSize) {
+        // Objects cut off with the data are released with it.
+        size_t kept = 0;
+        for (size_t i = 0; i < mObjectsSize; ++i) {
+            if (mObjects[i] + sizeof(flat_binder_object) <= desired) {
+                mObjects[kept++] = mObjects[i];
+            } else {
+                hostbinder::releaseObject(hostbinder::objectAt(mData, mObjects[i]), this);
+            }
+        }
+        mObjectsSize = kept;
         mDataSize = desired;
     }
     if (mDataPos > desired) {
@@ -255,9 +271,32 @@ status_t Parcel::appendFrom(const Parcel* parcel, size_t start, size_t len) {
     if (status_t err = growData(len); err != NO_ERROR) {
         return err;
     }
+    // The objects wholly inside the range, read before anything is written: the source may be
+    // this parcel.
+    std::vector<flat_binder_object> objects;
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < parcel->mObjectsSize; ++i) {
+        const size_t offset = parcel->mObjects[i];
+        if (offset >= start && offset - start + sizeof(flat_binder_object) <= len) {
+            objects.push_back(hostbinder::objectAt(parcel->mData, offset));
+            offsets.push_back(offset - start);
+        }
+    }
+    const size_t first = mDataPos;
     // memmove: the source may be this parcel.
-    memmove(mData + mDataPos, parcel->mData + start, len);
-    return finishWrite(len);
+    memmove(mData + first, parcel->mData + start, len);
+    finishWrite(len);
+    // Each object is written again where it now lies, which lists it here and takes this
+    // parcel's reference to it.
+    for (size_t i = 0; i < objects.size(); ++i) {
+        mDataPos = first + offsets[i];
+        if (status_t err = writeObject(objects[i], false); err != NO_ERROR) {
+            mDataPos = first + len;
+            return err;
+        }
+    }
+    mDataPos = first + len;
+    return NO_ERROR;
 }
 
 void* Parcel::writeInplace(size_t len) {
@@ -344,6 +383,22 @@ status_t Parcel::readInt32(int32_t* pArg) const {
 
 int32_t Parcel::readInt32() const {
     return readAligned<int32_t>();
+}
+
+status_t Parcel::writeInt64(int64_t val) {
+    return writeAligned(val);
+}
+
+status_t Parcel::readInt64(int64_t* pArg) const {
+    return readAligned(pArg);
+}
+
+int64_t Parcel::readInt64() const {
+    return readAligned<int64_t>();
+}
+
+status_t Parcel::writeNoException() {
+    return writeInt32(0);
 }
 
 status_t Parcel::writeBool(bool val) {
@@ -444,6 +499,20 @@ status_t Parcel::readString16(std::unique_ptr<String16>* pArg) const {
         pArg->reset();
     }
     return err;
+}
+
+status_t Parcel::writeUtf8AsUtf16(const std::string& str) {
+    return writeString16(String16(str.data(), str.size()));
+}
+
+status_t Parcel::readUtf8FromUtf16(std::string* str) const {
+    String16 text;
+    if (status_t err = readString16(&text); err != NO_ERROR) {
+        return err;
+    }
+    const String8 utf8(text);
+    str->assign(utf8.string(), utf8.size());
+    return NO_ERROR;
 }
 
 status_t Parcel::writeString16Vector(const std::vector<String16>& val) {

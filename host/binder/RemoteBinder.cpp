@@ -5,8 +5,87 @@
 #include <binder/Parcel.h>
 
 #include <utility>
+#include <vector>
+
+#include "StabilityMarks.h"
+#include "hostbinder/HostServiceManager.h"
 
 namespace android::hostbinder {
+
+namespace {
+
+// What a local binder that crossed to another process keeps of that process: the proxy its
+// readers share. Kept for the rest of the process, with the binder it holds: released, it would
+// be destroyed on whichever thread dropped the last of the references its readers took on their
+// own threads, in an order ThreadSanitizer cannot see (the counting is inside Debian's
+// libutils). Guarded by processLock().
+struct ProcessSlot {
+    sp<IBinder> proxy;
+    bool killed = false;
+};
+
+// Its address keys the slot among a binder's attached objects.
+const char kProcessSlotId = 0;
+
+std::mutex& processLock() {
+    static std::mutex* const lock = new std::mutex();
+    return *lock;
+}
+
+// Every such proxy, so that what is kept for the process stays reachable from it (the binder
+// and its proxy keep each other).
+std::vector<sp<IBinder>>& keptProxies() {
+    static auto* const kept = new std::vector<sp<IBinder>>();
+    return *kept;
+}
+
+ProcessSlot& slotOf(IBinder* local) {
+    auto* slot = static_cast<ProcessSlot*>(local->findObject(&kProcessSlotId));
+    if (slot == nullptr) {
+        slot = new ProcessSlot();
+        local->attachObject(&kProcessSlotId, slot, nullptr, [](const void*, void* object, void*) {
+            delete static_cast<ProcessSlot*>(object);
+        });
+    }
+    return *slot;
+}
+
+std::shared_ptr<ServiceHost> hostOf(const sp<IBinder>& proxy) {
+    return static_cast<RemoteBinder*>(proxy.get())->host();
+}
+
+}  // namespace
+
+sp<IBinder> proxyOfProcess(IBinder* local) {
+    std::lock_guard<std::mutex> guard(processLock());
+    ProcessSlot& slot = slotOf(local);
+    if (slot.proxy == nullptr) {
+        auto host = std::make_shared<ServiceHost>(slot.killed ? nullptr : sp<IBinder>(local));
+        slot.proxy = host->proxy();
+        keptProxies().push_back(slot.proxy);
+    }
+    return slot.proxy;
+}
+
+status_t killProcessOf(const sp<IBinder>& binder) {
+    std::shared_ptr<ServiceHost> host;
+    if (binder == nullptr) {
+        return BAD_VALUE;
+    } else if (binder->checkSubclass(&RemoteBinder::kSubclassId)) {
+        host = hostOf(binder);
+    } else if (binder->localBinder() != nullptr) {
+        std::lock_guard<std::mutex> guard(processLock());
+        ProcessSlot& slot = slotOf(binder.get());
+        slot.killed = true;
+        if (slot.proxy != nullptr) host = hostOf(slot.proxy);
+    } else {
+        return INVALID_OPERATION;  // a remote binder of no process this host runs
+    }
+    if (host != nullptr) {
+        host->kill();
+    }
+    return OK;
+}
 
 ServiceHost::ServiceHost(const sp<IBinder>& service) : mService(service) {}
 
@@ -48,13 +127,22 @@ sp<IBinder> ServiceHost::proxy() {
         auto deathLink = std::make_shared<DeathLink>(mService == nullptr);
         mDeathLink = deathLink;
         proxy = new RemoteBinder(shared_from_this(), std::move(deathLink));
+        // The stability the service's binder travels with when it is first written to another
+        // process, as its own mark or the one writing gives an unmarked binder.
+        markLikeWritten(proxy, mService);
         mProxy = proxy;
     }
     return proxy;
 }
 
+const char RemoteBinder::kSubclassId = 0;
+
 RemoteBinder::RemoteBinder(std::shared_ptr<ServiceHost> host, std::shared_ptr<DeathLink> deathLink)
     : mHost(std::move(host)), mDeathLink(std::move(deathLink)) {}
+
+bool RemoteBinder::checkSubclass(const void* subclassId) const {
+    return subclassId == &kSubclassId;
+}
 
 RemoteBinder::~RemoteBinder() {
     // A notice still queued reaches no one, as a device drops a dead proxy's links with it.
@@ -108,7 +196,7 @@ status_t RemoteBinder::transact(uint32_t code, const Parcel& data, Parcel* reply
     }
 
     // The service reads its own copy of the bytes and writes a reply of its own; nothing else
-    // of either side's parcels crosses.
+    // of either side's parcels crosses, but for references to the binder objects in them.
     Parcel request;
     if (status_t err = request.appendFrom(&data, 0, data.dataSize()); err != NO_ERROR) {
         return err;
@@ -134,10 +222,11 @@ status_t RemoteBinder::transact(uint32_t code, const Parcel& data, Parcel* reply
         return answer.errorCheck();
     }
     if (reply != nullptr) {
-        answer.setDataPosition(0);
-        if (status_t err = reply->setData(answer.data(), answer.dataSize()); err != NO_ERROR) {
+        reply->freeData();
+        if (status_t err = reply->appendFrom(&answer, 0, answer.dataSize()); err != NO_ERROR) {
             return err;
         }
+        reply->setDataPosition(0);
     }
     return NO_ERROR;
 }

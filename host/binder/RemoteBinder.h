@@ -1,7 +1,8 @@
 // The process boundary on this host. A service added to the service manager counts as living
-// in a process of its own; its clients hold a RemoteBinder, which carries each transaction to the
-// service as bytes, as the kernel driver would, and tells the recipients linked to it when that
-// process dies (DeathNotices.h).
+// in a process of its own, and so does each other binder that a parcel carries to a reader; its
+// clients hold a RemoteBinder, which carries each transaction to the service as bytes (and the
+// binder objects among them), as the kernel driver would, and tells the recipients linked to it
+// when that process dies (DeathNotices.h).
 #pragma once
 
 #include <binder/IBinder.h>
@@ -55,6 +56,10 @@ public:
     status_t dump(int fd, const Vector<String16>& args) override;
     status_t transact(uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags = 0) override;
+    // Tells a RemoteBinder apart without RTTI: true for &RemoteBinder::kSubclassId.
+    bool checkSubclass(const void* subclassId) const override;
+    static const char kSubclassId;
+    const std::shared_ptr<ServiceHost>& host() const { return mHost; }
     status_t linkToDeath(const sp<DeathRecipient>& recipient, void* cookie = nullptr,
                          uint32_t flags = 0) override;
     status_t unlinkToDeath(const wp<DeathRecipient>& recipient, void* cookie = nullptr,
@@ -75,5 +80,10 @@ private:
     mutable bool mHasDescriptor = false;
     mutable String16 mDescriptor;
 };
+
+// The proxy of the process that owns the local binder |local|, as a reader in another process
+// gets it from a parcel. The same binder always gives the same proxy, so readers may compare
+// binders by identity; a process killed by killProcessOf stays dead.
+sp<IBinder> proxyOfProcess(IBinder* local);
 
 }  // namespace android::hostbinder

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "StabilityMarks.h"
 #include "hostbinder/HostStability.h"
 
 namespace android {
@@ -30,6 +31,17 @@ namespace internal {
 void Stability::markCompilationUnit(IBinder* binder) {
     status_t result = set(binder, kLocalStability, true /*log*/);
     LOG_ALWAYS_FATAL_IF(result != OK, "Only a known binder can be marked");
+}
+
+void Stability::markVintf(IBinder* binder) {
+    status_t result = set(binder, Level::VINTF, true /*log*/);
+    LOG_ALWAYS_FATAL_IF(result != OK, "Only a known binder can be marked VINTF");
+}
+
+void Stability::tryMarkCompilationUnit(IBinder* binder) {
+    // A binder marked already keeps its mark.
+    const status_t ignored = set(binder, kLocalStability, false /*log*/);
+    (void)ignored;
 }
 
 status_t Stability::set(IBinder* binder, int32_t stability, bool log) {
@@ -95,6 +107,15 @@ namespace hostbinder {
 
 int32_t stabilityOf(const sp<IBinder>& binder) {
     return binder == nullptr ? kStabilityUndeclared : recordedStability(binder.get());
+}
+
+void markLikeWritten(const sp<IBinder>& proxy, const sp<IBinder>& written) {
+    int32_t level = stabilityOf(written);
+    if (level == kStabilityUndeclared && written != nullptr) level = kStabilitySystem;
+    if (level != kStabilityUndeclared && stabilityOf(proxy) == kStabilityUndeclared) {
+        proxy->attachObject(&kStabilityObjectId, reinterpret_cast<void*>(intptr_t{level}), nullptr,
+                            nullptr);
+    }
 }
 
 }  // namespace hostbinder

@@ -1,7 +1,7 @@
 // Control of the host's libRavlinkAPI: the test or demo plays the secure world through it.
 //
 // The four C functions of RavlinkAPI.h are the listener's side of the channel; this header is
-// the other side. Code under test never includes it. Everything here is thread-safe: several
+// the other side. The listener never includes it. Everything here is thread-safe: several
 // threads may act as the secure world at once, next to the listener's own threads.
 //
 // Behaviour of the C functions on this host:
@@ -30,10 +30,23 @@
 #include <string>
 #include <vector>
 
+#include "RavlinkAPI.h"
+
 namespace ravlink_host {
 
 // Largest request the secure world sends; the listener's shared buffer holds it.
 constexpr size_t kMaxRequestSize = 20;
+
+// ---- The listener's four calls under names of their own ----
+//
+// What the C functions of RavlinkAPI.h do, errno included. libRavlinkAPI.so's functions hand on
+// to these; a process whose C names are bound to another libRavlinkAPI.so (the bridge's
+// system-side client) reaches the simulated channel through them, as the bridge's service does.
+int registerListener(Ravlink_listener_handle* handle, uint32_t listenerId, uint32_t sbLength,
+                     uint32_t flags);
+int receiveRequest(Ravlink_listener_handle handle, void* buf, uint32_t len);
+int sendResponse(Ravlink_listener_handle handle, const void* buf, uint32_t len);
+int unregisterListener(Ravlink_listener_handle handle);
 
 // ---- The secure world's requests ----
 

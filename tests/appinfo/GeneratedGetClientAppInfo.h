@@ -1,4 +1,4 @@
-// The classes the platform's aidl compiler generates from appinfo/IGetClientAppInfo.aidl, kept
+// The classes the platform's aidl compiler generates from IGetClientAppInfo.aidl, kept
 // in the namespace morrowgate::testing::aidl_generated so that they live beside the hand-written
 // ones. What the generated code includes is included here first, outside that namespace, so that
 // only the generated declarations themselves land inside it.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that Android.bp builds libMorrowgate_listener, morrowgate_listenerd and the command line
-it links the way the CMake build does.
+it links the way the CMake build does, and channel/bridge/Android.bp the secure channel through a
+vendor HAL.
 
 The two builds must compile the same sources, link the library with the same version script
 (which decides what it exports), export the same include directories to the library's users
@@ -9,13 +10,19 @@ out of one of them, or a setting changed in only one, gives a device build that 
 one the host suite tested. Both modules must go to the system_ext partition,
 and the daemon's init script must start the binary installed there. Every file a module of
 Android.bp compiles, links with or installs must exist, so that a renamed file does not break the device
-build, and so must every include directory a module names. Prints what differs and exits 1.
+build, and so must every include directory a module names. The bridge's modules must compile
+CMake's sources too, and go where they can work: the system-side libRavlinkAPI to system_ext, the
+HAL service to /vendor/bin/hw with an init script of class hal; the frozen versions the interface
+lists must exist with their hashes, and every place that names the HAL's instance (the code, the
+manifest fragment, the compatibility matrix entry, the policy's service_contexts) must name the
+same one. Prints what differs and exits 1.
 """
 
 import argparse
 import os
 import re
 import sys
+import xml.etree.ElementTree as ElementTree
 
 LIBRARY = "libMorrowgate_listener"
 NAMESPACE_FLAG = re.compile(r'^-DMORROWGATE_UID_NAMESPACE="([^"]*)"$')
@@ -24,6 +31,10 @@ COMMAND_LINE = "libmorrowgate_command_line"
 DAEMON_RC = "daemon/morrowgate_listenerd.rc"
 DAEMON_PATH = "/system_ext/bin/" + DAEMON
 VERSION_FLAG = re.compile(r'^-DMORROWGATE_VERSION="([^"]*)"$')
+BRIDGE_INTERFACE = "vendor.morrowgate.ravlink"
+BRIDGE_CLIENT = "libRavlinkAPI"
+BRIDGE_SERVICE = "vendor.morrowgate.ravlink-service"
+INSTANCE_CONSTANT = re.compile(r'kRavlinkChannelInstance\[\]\s*=\s*"([^"]+)"')
 
 
 class BlueprintError(Exception):
@@ -316,20 +327,142 @@ def compare_command_line(bp_path, cmake_sources):
 
 def missing_files(bp_path, root):
     """Files that a module of Android.bp compiles, links with or installs, and directories it
-    includes from, that the tree does not have."""
+    includes from, that the tree does not have. Paths are the module directory's, as Soong takes
+    them."""
     missing = []
+    module_dir = os.path.dirname(os.path.abspath(bp_path))
     for kind, props, _ in read_modules(bp_path):
         script = [props["version_script"]] if "version_script" in props else []
-        for src in props.get("srcs", []) + props.get("init_rc", []) + script:
-            if not any(c in src for c in "*?[:") and not os.path.isfile(os.path.join(root, src)):
+        for src in (props.get("srcs", []) + props.get("init_rc", []) +
+                    props.get("vintf_fragments", []) + script):
+            if not any(c in src for c in "*?[:") and \
+                    not os.path.isfile(os.path.join(module_dir, src)):
                 missing.append(f"{props.get('name', kind)}: Android.bp names {src}, "
                                "which does not exist")
         for directory in props.get("export_include_dirs", []) + props.get(
                 "local_include_dirs", []):
-            if not os.path.isdir(os.path.join(root, directory)):
+            if not os.path.isdir(os.path.join(module_dir, directory)):
                 missing.append(f"{props.get('name', kind)}: Android.bp includes from "
                                f"{directory}, which is not a directory")
     return missing
+
+
+def _instance_of_manifest(path):
+    """The AIDL instances a device manifest fragment declares, as "package.IFace/instance"."""
+    found = []
+    for hal in ElementTree.parse(path).getroot().iter("hal"):
+        if hal.get("format") == "aidl":
+            for fqname in hal.iter("fqname"):
+                found.append(f"{hal.findtext('name')}.{fqname.text}")
+    return found
+
+
+def _instance_of_matrix(path):
+    found = []
+    for hal in ElementTree.parse(path).getroot().iter("hal"):
+        if hal.get("format") == "aidl":
+            for interface in hal.iter("interface"):
+                for instance in interface.iter("instance"):
+                    found.append(f"{hal.findtext('name')}.{interface.findtext('name')}/"
+                                 f"{instance.text}")
+    return found
+
+
+def _context_names(path, label):
+    """The first fields of the lines of a contexts file that give type |label|."""
+    names = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            words = line.split("#", 1)[0].split()
+            if len(words) >= 2 and words[-1].split(":")[2:3] == [label]:
+                names.append(words[0])
+    return names
+
+
+def compare_bridge(bp_path, root, client_sources, hal_sources, instance_header, matrix,
+                   sepolicy, other_bps=()):
+    """The bridge's differences: its modules against CMake's sources and their partitions, the
+    interface's frozen versions, and the HAL's instance and binary wherever they are named.
+    Module names are global: |other_bps| are the files whose defaults its modules may use."""
+    modules = read_modules(bp_path)
+    for other in other_bps:
+        modules += read_modules(other)
+    module_dir = os.path.relpath(os.path.dirname(os.path.abspath(bp_path)), root)
+
+    def in_root(paths):
+        return [os.path.normpath(os.path.join(module_dir, p)) for p in paths]
+
+    problems = []
+    interface = module_properties(modules, bp_path, BRIDGE_INTERFACE, "aidl_interface")
+    if interface.get("stability") != "vintf" or interface.get("vendor_available") is not True:
+        problems.append(f"{BRIDGE_INTERFACE}: a vendor HAL's interface must be "
+                        'stability: "vintf" and vendor_available: true')
+    versions = interface.get("versions", [])
+    if not versions:
+        problems.append(f"{BRIDGE_INTERFACE}: no frozen version (versions: [...])")
+    api = os.path.join(root, module_dir, "aidl_api", BRIDGE_INTERFACE)
+    for version in versions:
+        if not os.path.isfile(os.path.join(api, version, ".hash")):
+            problems.append(f"{BRIDGE_INTERFACE}: version {version} is listed, but "
+                            f"aidl_api/{BRIDGE_INTERFACE}/{version}/.hash does not exist")
+    if not os.path.isdir(os.path.join(api, "current")):
+        problems.append(f"{BRIDGE_INTERFACE}: aidl_api/{BRIDGE_INTERFACE}/current does not exist")
+    latest = versions[-1] if versions else "?"
+
+    client = module_properties(modules, bp_path, BRIDGE_CLIENT, "cc_library_shared")
+    problems += _source_problems(BRIDGE_CLIENT, in_root(client.get("srcs", [])), client_sources,
+                                 "cmake/BridgeSources.cmake")
+    problems += _system_ext_problems(BRIDGE_CLIENT, client)
+    if f"{BRIDGE_INTERFACE}-V{latest}-cpp" not in client.get("shared_libs", []):
+        problems.append(f"{BRIDGE_CLIENT}: Android.bp must link it with "
+                        f"{BRIDGE_INTERFACE}-V{latest}-cpp, the frozen interface's cpp backend")
+
+    service = module_properties(modules, bp_path, BRIDGE_SERVICE, "cc_binary")
+    problems += _source_problems(BRIDGE_SERVICE, in_root(service.get("srcs", [])), hal_sources,
+                                 "cmake/BridgeSources.cmake")
+    if service.get("vendor") is not True or service.get("relative_install_path") != "hw":
+        problems.append(f"{BRIDGE_SERVICE}: Android.bp must build it as a vendor HAL "
+                        '(vendor: true, relative_install_path: "hw")')
+    for library in (f"{BRIDGE_INTERFACE}-V{latest}-ndk_platform", "libbinder_ndk"):
+        if library not in service.get("shared_libs", []):
+            problems.append(f"{BRIDGE_SERVICE}: a vendor HAL serves through the NDK backend: "
+                            f"Android.bp must link it with {library}")
+    path = f"/vendor/bin/hw/{BRIDGE_SERVICE}"
+    rc = service.get("init_rc", [])
+    if len(rc) != 1:
+        problems.append(f"{BRIDGE_SERVICE}: Android.bp must install one init script (init_rc)")
+    else:
+        words, options = _rc_service(os.path.join(root, module_dir, rc[0]))
+        if words[1:3] != [BRIDGE_SERVICE, path]:
+            problems.append(f"{rc[0]}: the service must be '{BRIDGE_SERVICE} {path}'; found "
+                            f"{' '.join(words[1:3])!r}")
+        if ["class", "hal"] not in [option[:2] for option in options]:
+            problems.append(f"{rc[0]}: the service must be of class hal")
+
+    with open(instance_header, encoding="utf-8") as f:
+        constant = INSTANCE_CONSTANT.search(f.read())
+    if constant is None:
+        raise BlueprintError(f"{instance_header}: no kRavlinkChannelInstance")
+    instance = constant.group(1)
+    fragments = service.get("vintf_fragments", [])
+    named = {"the manifest fragment (vintf_fragments)":
+             [i for fragment in fragments
+              for i in _instance_of_manifest(os.path.join(root, module_dir, fragment))],
+             os.path.relpath(matrix, root): _instance_of_matrix(matrix)}
+    if sepolicy is not None:
+        contexts = os.path.join(sepolicy, "system_ext", "private", "service_contexts")
+        named[os.path.relpath(contexts, root)] = _context_names(contexts, "hal_ravlink_service")
+        files = os.path.join(sepolicy, "vendor", "file_contexts")
+        if path not in [re.sub(r"\\(.)", r"\1", name)
+                        for name in _context_names(files, "hal_ravlink_default_exec")]:
+            problems.append(f"{os.path.relpath(files, root)}: must label {path} "
+                            "hal_ravlink_default_exec")
+    for where, instances in named.items():
+        if instances != [instance]:
+            problems.append(f"{where} must name the HAL's instance {instance} (the one of "
+                            f"{os.path.relpath(instance_header, root)}) and no other; "
+                            f"found {instances}")
+    return problems
 
 
 def main():
@@ -349,6 +482,14 @@ def main():
     parser.add_argument("--command-line-sources", required=True,
                         help="CMake's sources of the command line, as --sources")
     parser.add_argument("--version", required=True, help="CMake's project version")
+    parser.add_argument("--bridge-android-bp", help="channel/bridge/Android.bp")
+    parser.add_argument("--bridge-client-sources", default="",
+                        help="CMake's sources of the bridge's libRavlinkAPI, as --sources")
+    parser.add_argument("--bridge-hal-sources", default="",
+                        help="CMake's sources of the bridge's HAL service, as --sources")
+    parser.add_argument("--bridge-instance-header", help="the header naming the HAL's instance")
+    parser.add_argument("--bridge-matrix", help="the framework compatibility matrix entry")
+    parser.add_argument("--sepolicy", help="the policy's directory (system_ext/, vendor/)")
     args = parser.parse_args()
 
     root = os.path.realpath(args.root)
@@ -367,7 +508,14 @@ def main():
         problems += compare_daemon(args.android_bp, daemon_sources, args.version, root)
         problems += compare_command_line(args.android_bp, command_line_sources)
         problems += missing_files(args.android_bp, root)
-    except (BlueprintError, OSError) as e:
+        if args.bridge_android_bp:
+            problems += compare_bridge(args.bridge_android_bp, root,
+                                       relative(args.bridge_client_sources),
+                                       relative(args.bridge_hal_sources),
+                                       args.bridge_instance_header, args.bridge_matrix,
+                                       args.sepolicy, [args.android_bp])
+            problems += missing_files(args.bridge_android_bp, root)
+    except (BlueprintError, OSError, ElementTree.ParseError) as e:
         print(f"error: {e}", file=sys.stderr)
         return 2
     for p in problems:
@@ -380,6 +528,10 @@ def main():
           f"version; both modules go to system_ext and {DAEMON_RC} starts {DAEMON_PATH}")
     print(f"{COMMAND_LINE}: Android.bp and CMake agree on {len(command_line_sources)} sources, "
           f"and {DAEMON} links it")
+    if args.bridge_android_bp:
+        print(f"{BRIDGE_CLIENT}, {BRIDGE_SERVICE}: Android.bp and CMake agree on their sources "
+              "and partitions; the interface's frozen versions exist, and every place names the "
+              "HAL's instance alike")
     return 0
 
 

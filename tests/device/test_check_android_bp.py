@@ -284,5 +284,123 @@ class MissingFilesTest(unittest.TestCase):
                               "d: Android.bp includes from gone, which is not a directory"])
 
 
+INSTANCE = "vendor.morrowgate.ravlink.IRavlinkChannel/default"
+CLIENT_SOURCES = ["channel/bridge/client/A.cpp"]
+HAL_SOURCES = ["channel/bridge/service/Core.cpp", "channel/bridge/service/main.cpp"]
+BRIDGE_BP = """
+aidl_interface {
+    name: "vendor.morrowgate.ravlink", vendor_available: true, stability: "vintf",
+    srcs: ["aidl/vendor/morrowgate/ravlink/IRavlinkChannel.aidl"], versions: ["1"],
+}
+cc_library_shared {
+    name: "libRavlinkAPI", defaults: ["d"], srcs: ["client/A.cpp"],
+    shared_libs: ["vendor.morrowgate.ravlink-V1-cpp"], system_ext_specific: true,
+}
+cc_binary {
+    name: "vendor.morrowgate.ravlink-service", srcs: ["service/Core.cpp", "service/main.cpp"],
+    shared_libs: ["vendor.morrowgate.ravlink-V1-ndk_platform", "libbinder_ndk"],
+    init_rc: ["service/hal.rc"], vintf_fragments: ["service/hal.xml"],
+    vendor: true, relative_install_path: "hw",
+}
+"""
+BRIDGE_FILES = {
+    "Android.bp": 'cc_defaults { name: "d" }',
+    "channel/bridge/RavlinkChannelInstance.h":
+        f'constexpr char kRavlinkChannelInstance[] = "{INSTANCE}";',
+    "channel/bridge/service/hal.rc":
+        "service vendor.morrowgate.ravlink-service "
+        "/vendor/bin/hw/vendor.morrowgate.ravlink-service\n    class hal\n    user system\n",
+    "channel/bridge/service/hal.xml":
+        '<manifest version="1.0" type="device"><hal format="aidl">'
+        "<name>vendor.morrowgate.ravlink</name><fqname>IRavlinkChannel/default</fqname>"
+        "</hal></manifest>",
+    "channel/bridge/matrix.xml":
+        '<compatibility-matrix version="1.0" type="framework">'
+        '<hal format="aidl" optional="true"><name>vendor.morrowgate.ravlink</name>'
+        "<interface><name>IRavlinkChannel</name><instance>default</instance></interface>"
+        "</hal></compatibility-matrix>",
+    "channel/bridge/aidl_api/vendor.morrowgate.ravlink/1/.hash": "0" * 40,
+    "channel/bridge/aidl_api/vendor.morrowgate.ravlink/current/I.aidl": "",
+    "sepolicy/system_ext/private/service_contexts":
+        f"{INSTANCE} u:object_r:hal_ravlink_service:s0\n"
+        "other.Service u:object_r:other_service:s0\n",
+    "sepolicy/vendor/file_contexts":
+        "/vendor/bin/hw/vendor\\.morrowgate\\.ravlink-service "
+        "u:object_r:hal_ravlink_default_exec:s0\n",
+}
+
+
+class CompareBridgeTest(unittest.TestCase):
+    def problems(self, bp=BRIDGE_BP, **changes):
+        directory = tempfile.TemporaryDirectory()
+        self.addCleanup(directory.cleanup)
+        root = directory.name
+        files = dict(BRIDGE_FILES, **{"channel/bridge/Android.bp": bp})
+        for name, old_new in changes.items():
+            name = name.replace("__", "/").replace("_dot_", ".")
+            old, new = old_new
+            self.assertIn(old, files[name])
+            files[name] = files[name].replace(old, new)
+        for name, text in files.items():
+            path = os.path.join(root, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        return check.compare_bridge(
+            os.path.join(root, "channel/bridge/Android.bp"), root, CLIENT_SOURCES, HAL_SOURCES,
+            os.path.join(root, "channel/bridge/RavlinkChannelInstance.h"),
+            os.path.join(root, "channel/bridge/matrix.xml"), os.path.join(root, "sepolicy"),
+            [os.path.join(root, "Android.bp")])
+
+    def test_agreeingBridge_reportsNothing(self):
+        self.assertEqual(self.problems(), [])
+
+    def test_drift_isReportedWithTheOffendingEntry(self):
+        rc = "channel__bridge__service__hal_dot_rc"
+        cases = {
+            "client source missing from Android.bp": (
+                dict(bp=BRIDGE_BP.replace('srcs: ["client/A.cpp"]', "srcs: []")),
+                ["- channel/bridge/client/A.cpp"]),
+            "client on the system partition": (
+                dict(bp=BRIDGE_BP.replace("system_ext_specific: true,", "")),
+                ["libRavlinkAPI: Android.bp must build it for the system_ext"]),
+            "client without the frozen cpp backend": (
+                dict(bp=BRIDGE_BP.replace('"vendor.morrowgate.ravlink-V1-cpp"', '"libbinder"')),
+                ["vendor.morrowgate.ravlink-V1-cpp"]),
+            "service not a vendor HAL": (
+                dict(bp=BRIDGE_BP.replace("vendor: true,", "")), ["as a vendor HAL"]),
+            "service through the cpp backend": (
+                dict(bp=BRIDGE_BP.replace('"libbinder_ndk"', '"libbinder"')),
+                ["link it with libbinder_ndk"]),
+            "interface not VINTF-stable": (
+                dict(bp=BRIDGE_BP.replace('stability: "vintf",', "")), ['stability: "vintf"']),
+            "version without its hash": (
+                dict(bp=BRIDGE_BP.replace('versions: ["1"]', 'versions: ["1", "2"]')),
+                ["version 2 is listed"]),
+            "init script of another class": (
+                {rc: ("class hal", "class core")}, ["must be of class hal"]),
+            "init script starting another path": (
+                {rc: ("/vendor/bin/hw/", "/vendor/bin/")}, ["the service must be"]),
+            "manifest naming another instance": (
+                {"channel__bridge__service__hal_dot_xml": ("IRavlinkChannel/default",
+                                                           "IRavlinkChannel/other")},
+                ["manifest fragment", "IRavlinkChannel/other"]),
+            "matrix naming another instance": (
+                {"channel__bridge__matrix_dot_xml": ("<instance>default", "<instance>other")},
+                ["matrix.xml must name"]),
+            "service_contexts without the instance": (
+                {"sepolicy__system_ext__private__service_contexts": (INSTANCE, "x.IFoo/default")},
+                ["service_contexts must name"]),
+            "binary labelled with another type": (
+                {"sepolicy__vendor__file_contexts": ("hal_ravlink_default_exec", "vendor_file")},
+                ["must label /vendor/bin/hw/vendor.morrowgate.ravlink-service"]),
+        }
+        for name, (changes, expected) in cases.items():
+            with self.subTest(name):
+                report = "\n".join(self.problems(**changes))
+                for piece in expected:
+                    self.assertIn(piece, report)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -32,7 +32,7 @@ string(REPLACE "|" ";" emulator "${EMULATOR}")
 find_program(READELF NAMES readelf llvm-readelf REQUIRED)
 find_program(PYTHON3 NAMES python3 REQUIRED)
 set(standins_dir "${LIBDIR}/morrowgate/host-standins")
-set(standin_files libRavlinkAPI.so libbinder.so)
+set(standin_files libRavlinkAPI.so libRavlinkHost.so libbinder.so)
 
 # Runs a built program, in the emulator if there is one, with the loader searching |dirs| first.
 function(launch dirs)

@@ -1,8 +1,9 @@
 // The binder interface of the client-app-info service: given a uid, the service answers with the
 // application's package names and the digest of its signing certificate.
 //
-// Written by hand in the shape the AIDL compiler gives IGetClientAppInfo.aidl (next to this
-// file), so that either end interoperates with a generated peer byte for byte.
+// Written by hand in the shape the AIDL compiler gives IGetClientAppInfo.aidl (under its
+// package path in aidl/ beside this file), so that either end interoperates with a generated
+// peer byte for byte.
 #pragma once
 
 #include <cstdint>

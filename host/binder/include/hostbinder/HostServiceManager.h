@@ -14,6 +14,7 @@
 // Tests use these calls to play what a device's processes do to each other.
 #pragma once
 
+#include <binder/IBinder.h>
 #include <utils/Errors.h>
 #include <utils/String16.h>
 
@@ -27,6 +28,14 @@ namespace android::hostbinder {
 // released once calls already inside it return; recipients linked to its proxy get a death
 // notice. NAME_NOT_FOUND if no such service.
 status_t killService(const String16& name);
+
+// The process that owns |binder| dies, as killService's does: |binder| is a binder of this
+// process that a parcel carried to another (a client's token, say), or the proxy a reader got
+// for it. Every proxy of it answers DEAD_OBJECT from now on, its recipients get a death notice,
+// and a parcel that carries it later is read as a dead proxy. A binder that never crossed dies
+// too, for when it does. BAD_VALUE for null; INVALID_OPERATION for a remote binder that is no
+// proxy of this host. On this host each binder that crosses is a process of its own.
+status_t killProcessOf(const sp<IBinder>& binder);
 
 // Unregisters |name|: getService and checkService give null afterwards. The service lives on,
 // and proxies already handed out keep working; nobody gets a death notice. NAME_NOT_FOUND if no

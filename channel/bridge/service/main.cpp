@@ -1,0 +1,66 @@
+// The vendor's secure-channel HAL: IRavlinkChannel/default over the device's own
+// libRavlinkAPI, started by init (vendor.morrowgate.ravlink-service.rc).
+//
+// The four functions are looked up in the vendor's library instead of being linked by name: the
+// build's module named libRavlinkAPI is the system side's, while the TEE vendor installs its own
+// library as libRavlinkAPI.so on the vendor partition, where only a vendor process looks. The
+// core takes them as a table (RavlinkFunctions.h).
+#define LOG_TAG "RavlinkChannelHal"
+
+#include <android/binder_manager.h>
+#include <android/binder_process.h>
+#include <dlfcn.h>
+#include <log/log.h>
+
+#include "ChannelCore.h"
+#include "NdkChannelService.h"
+#include "RavlinkChannelInstance.h"
+
+namespace {
+
+using morrowgate::bridge::ChannelCore;
+using morrowgate::bridge::RavlinkFunctions;
+
+constexpr char kVendorLibrary[] = "libRavlinkAPI.so";
+
+template <typename Function>
+bool take(void* library, const char* name, Function* function) {
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    if (*function == nullptr) {
+        ALOGE("%s has no %s", kVendorLibrary, name);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    void* library = dlopen(kVendorLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        ALOGE("cannot load %s: %s", kVendorLibrary, dlerror());
+        return 1;
+    }
+    RavlinkFunctions channel{};
+    if (!take(library, "Ravlink_register_listener", &channel.registerListener) ||
+        !take(library, "Ravlink_receive_req", &channel.receiveRequest) ||
+        !take(library, "Ravlink_send_resp", &channel.sendResponse) ||
+        !take(library, "Ravlink_unregister_listener", &channel.unregisterListener)) {
+        return 1;
+    }
+
+    // Each registration may hold a binder thread in its receive; ChannelCore::kBinderThreads
+    // leaves one more for the unregistration that ends one. The main thread, which joins the
+    // pool below, is the last of them.
+    ABinderProcess_setThreadPoolMaxThreadCount(ChannelCore::kBinderThreads - 1);
+
+    auto service = ndk::SharedRefBase::make<morrowgate::bridge::NdkChannelService>(channel);
+    const binder_status_t added = AServiceManager_addService(
+            service->asBinder().get(), morrowgate::bridge::kRavlinkChannelInstance);
+    if (added != STATUS_OK) {
+        ALOGE("cannot add %s: %d", morrowgate::bridge::kRavlinkChannelInstance, added);
+        return 1;
+    }
+    ABinderProcess_joinThreadPool();
+    return 1;  // the pool never lets the main thread go
+}
