@@ -1,6 +1,9 @@
 #include "morrowgate/CommandLine.h"
 
 #include <getopt.h>
+#include <stdio.h>
+
+#include <algorithm>
 
 namespace morrowgate {
 namespace {
@@ -41,9 +44,9 @@ std::string unknownLongOption(const std::vector<OptionEntry>& entries,
         }
     }
     if (count > 1 && !prefix.empty()) {
-        return "option \"" + given + "\" is ambiguous: " + candidates;
+        return "option " + shownArgument(given, '"') + " is ambiguous: " + candidates;
     }
-    return "unknown option \"" + given + "\"";
+    return "unknown option " + shownArgument(given, '"');
 }
 
 }  // namespace
@@ -81,8 +84,10 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
             const bool longForm = std::string(current).compare(0, 2, "--") == 0;
             if (entry == nullptr) {
                 *error = longForm ? unknownLongOption(entries, current)
-                                  : "unknown option \"-" +
-                                            std::string(1, static_cast<char>(optopt)) + "\"";
+                                  : "unknown option " +
+                                            shownArgument(
+                                                    std::string("-") + static_cast<char>(optopt),
+                                                    '"');
             } else if (entry->takesValue) {
                 *error = (longForm ? longName(*entry) : "-" + std::string(1, entry->shortName)) +
                          " needs a value";
@@ -94,7 +99,7 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
         }
         const OptionEntry* entry = entryOf(entries, c);
         if (entry == nullptr) {
-            *error = "unknown option \"" + std::string(current) + "\"";
+            *error = "unknown option " + shownArgument(current, '"');
             return false;
         }
         parsed.options.push_back({entry->id, longName(*entry),
@@ -106,7 +111,44 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
 }
 
 std::string unexpectedArgument(const std::string& argument) {
-    return "unexpected argument \"" + argument + "\"";
+    return "unexpected argument " + shownArgument(argument, '"');
+}
+
+std::string shownArgument(const std::string& argument, char quote) {
+    const size_t shown = std::min(argument.size(), kShownArgumentBytes);
+    std::string text(1, quote);
+    for (size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(argument[i]);
+        switch (c) {
+            case '\n':
+                text += "\\n";
+                break;
+            case '\t':
+                text += "\\t";
+                break;
+            case '\r':
+                text += "\\r";
+                break;
+            case '\\':
+                text += "\\\\";
+                break;
+            default:
+                if (c == static_cast<unsigned char>(quote)) {
+                    text += '\\';
+                    text += quote;
+                } else if (c >= 0x20 && c < 0x7F) {
+                    text += static_cast<char>(c);
+                } else {
+                    char escaped[sizeof "\\xff"];
+                    snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+                    text += escaped;
+                }
+        }
+    }
+    if (shown == argument.size()) {
+        return text + quote;
+    }
+    return text + "..." + quote + " (" + std::to_string(argument.size()) + " bytes)";
 }
 
 }  // namespace morrowgate
