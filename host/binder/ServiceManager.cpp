@@ -171,26 +171,27 @@ public:
     Status unregisterForNotifications(const String16& name,
                                       const sp<os::IServiceCallback>& callback) {
         std::unique_lock<std::mutex> lock(mLock);
-        // A notice being delivered to it is over, its release of the service's proxy included,
-        // before this returns: the caller may then let go of the proxy last, in an order
+        auto it = mCallbacks.find(name);
+        if (it == mCallbacks.end()) {
+            return Status::fromExceptionCode(Status::EX_ILLEGAL_STATE);
+        }
+        auto& callbacks = it->second;
+        auto found = std::find(callbacks.begin(), callbacks.end(), callback);
+        if (found == callbacks.end()) {
+            return Status::fromExceptionCode(Status::EX_ILLEGAL_STATE);
+        }
+        callbacks.erase(found);
+        if (callbacks.empty()) {
+            mCallbacks.erase(it);
+        }
+        mChanged.notify_all();
+        // A notice running on it is over, its release of the service's proxy included, before
+        // this returns: the caller may then let go of the proxy last, in an order
         // ThreadSanitizer sees (it cannot see the reference counting inside Debian's libutils).
         mChanged.wait(lock, [&] {
             return mDelivering != callback.get() || hostbinder::onBinderThread();
         });
-        auto it = mCallbacks.find(name);
-        if (it != mCallbacks.end()) {
-            auto& callbacks = it->second;
-            auto found = std::find(callbacks.begin(), callbacks.end(), callback);
-            if (found != callbacks.end()) {
-                callbacks.erase(found);
-                if (callbacks.empty()) {
-                    mCallbacks.erase(it);
-                }
-                mChanged.notify_all();
-                return Status::ok();
-            }
-        }
-        return Status::fromExceptionCode(Status::EX_ILLEGAL_STATE);
+        return Status::ok();
     }
 
     bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
