@@ -3,7 +3,8 @@
 # from the binder extras tarball and made readable for Debian's aidl, which is Android 10's: it
 # has no constant expressions, so "1 << 4" becomes "16". Nothing else changes.
 #
-#   cmake -DEXTRAS=<android11-binder-extras.tar.gz> -DOUT=<dir> -P PlatformAidl.cmake
+#   cmake -DEXTRAS=<android11-binder-extras.tar.gz, or the directory it unpacks to> -DOUT=<dir>
+#         -P PlatformAidl.cmake
 #
 # leaves OUT/android/os/*.aidl, for aidl -I OUT.
 foreach(var EXTRAS OUT)
@@ -18,9 +19,15 @@ endif()
 
 set(unpacked "${OUT}.unpacked")
 file(REMOVE_RECURSE "${unpacked}")
-file(ARCHIVE_EXTRACT INPUT "${EXTRAS}" DESTINATION "${unpacked}"
-    PATTERNS "*/libs/binder/aidl/android/os/*.aidl")
-file(GLOB_RECURSE found "${unpacked}/*/libs/binder/aidl/android/os/*.aidl")
+if(IS_DIRECTORY "${EXTRAS}")
+    set(searched "${EXTRAS}")
+else()
+    file(ARCHIVE_EXTRACT INPUT "${EXTRAS}" DESTINATION "${unpacked}"
+        PATTERNS "*/libs/binder/aidl/android/os/*.aidl")
+    set(searched "${unpacked}")
+endif()
+file(GLOB_RECURSE found "${searched}/*.aidl")
+list(FILTER found INCLUDE REGEX "libs/binder/aidl/android/os/[^/]+\\.aidl$")
 if(NOT found)
     message(FATAL_ERROR "${EXTRAS} holds no libs/binder/aidl/android/os/*.aidl")
 endif()

@@ -140,8 +140,8 @@ TEST_F(ServiceNotificationTest, RefusalsAreTheServiceManagers) {
     android::hostbinder::refuseNotifications(1);
     EXPECT_EQ(Status::EX_SECURITY, aidl->registerForNotifications(kName, callback).exceptionCode());
     EXPECT_TRUE(aidl->registerForNotifications(kName, callback).isOk());
-    EXPECT_TRUE(android::hostbinder::waitForNotificationCallbacks(String16(kName), 1,
-                                                                  kNoticeGuard));
+    EXPECT_TRUE(
+            android::hostbinder::waitForNotificationCallbacks(String16(kName), 1, kNoticeGuard));
 }
 
 TEST_F(ServiceNotificationTest, UnregistrationReturnsOnlyOnceANoticeRunningOnTheCallbackIsOver) {
@@ -157,8 +157,8 @@ TEST_F(ServiceNotificationTest, UnregistrationReturnsOnlyOnceANoticeRunningOnThe
         EXPECT_TRUE(aidl->unregisterForNotifications(kName, callback).isOk());
         endedFirst = callback->ended();
     });
-    ASSERT_TRUE(android::hostbinder::waitForNotificationCallbacks(String16(kName), 0,
-                                                                  kNoticeGuard));
+    ASSERT_TRUE(
+            android::hostbinder::waitForNotificationCallbacks(String16(kName), 0, kNoticeGuard));
     callback->hold(false);
     unregistering.join();
     EXPECT_TRUE(endedFirst);

@@ -59,7 +59,9 @@ bool measureRebuilds(int runs, std::chrono::milliseconds idle, const char* what)
     LogCapture log;
     ravlink_host::reset();
     android::hostbinder::resetServiceManager();
-    ListenerDaemon daemon({static_cast<int>(kListenerId), std::chrono::milliseconds(5)});
+    ListenerDaemon::Settings settings;
+    settings.listenerId = kListenerId;
+    ListenerDaemon daemon(settings);
     int status = -1;
     std::thread main([&] { status = daemon.run(); });
     bool ok = log.waitForPrefixCount("listener started", 1, kGuard) && waitForNewReceive();

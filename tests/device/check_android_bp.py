@@ -307,7 +307,7 @@ def compare_daemon(bp_path, cmake_sources, cmake_version, root):
     arguments = service[3:]
     if len(arguments) != 2 or arguments[0] != "--listener-id":
         problems.append(f"{DAEMON_RC}: the service must be given exactly --listener-id ID")
-    for option in ("class", "user", "group"):
+    for option in ("class", "user", "group", "task_profiles"):
         if not any(words[0] == option and len(words) > 1 for words in options):
             problems.append(f"{DAEMON_RC}: the service has no '{option}'")
     return problems

@@ -134,6 +134,7 @@ service morrowgate_listenerd /system_ext/bin/morrowgate_listenerd --listener-id 
     class core
     user system
     group system
+    task_profiles ServiceCapacityLow
 """
 PARTITION = "system_ext_specific: true,"
 LINKED = 'shared_libs: ["libMorrowgate_listener"],'
@@ -201,6 +202,9 @@ class CompareDaemonTest(unittest.TestCase):
                 ["given exactly --listener-id ID"]),
             "service without a user": (
                 daemon_build(), RC.replace("    user system\n", ""), ["has no 'user'"]),
+            "service without task profiles": (
+                daemon_build(), RC.replace("    task_profiles ServiceCapacityLow\n", ""),
+                ["has no 'task_profiles'"]),
         }
         for name, (text, rc, expected) in cases.items():
             with self.subTest(name):
