@@ -7,6 +7,7 @@
 
 #include "RetryDelay.h"
 #include "UIDLookupListener.h"
+#include "morrowgate/ClientAppInfoService.h"
 #include "morrowgate/CommandLine.h"
 #include "morrowgate/HexDigit.h"
 
@@ -14,11 +15,12 @@ namespace {
 
 using Impl = UIDLookupListener::Impl;
 
-enum Option { kListenerId, kServiceDeadline, kHelp, kVersion };
+enum Option { kListenerId, kServiceDeadline, kFollowService, kHelp, kVersion };
 
 const std::vector<morrowgate::OptionEntry> kOptions = {
         {"listener-id", 0, true, kListenerId},
         {"service-deadline-ms", 0, true, kServiceDeadline},
+        {"follow-service", 0, true, kFollowService},
         {"help", 0, false, kHelp},
         {"version", 0, false, kVersion},
 };
@@ -73,6 +75,44 @@ bool parseServiceDeadline(const std::string& text, int64_t* deadlineMs, std::str
     return false;
 }
 
+// A name the service manager registers: 1 to 127 of a-z, A-Z, 0-9, '_', '-', '.' and '/'.
+bool isServiceName(const std::string& name) {
+    constexpr size_t kMaxLength = 127;
+    if (name.empty() || name.size() > kMaxLength) {
+        return false;
+    }
+    for (const char c : name) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == '/';
+        if (!allowed) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool addFollowedService(const std::string& name, std::vector<std::string>* followed,
+                        std::string* error) {
+    const std::string shown = morrowgate::shownArgument(name, '\'');
+    if (!isServiceName(name)) {
+        *error = "--follow-service " + shown +
+                 " is not a service name: give 1 to 127 of a-z A-Z 0-9 _ - . /";
+        return false;
+    }
+    if (name == morrowgate::kClientAppInfoServiceName) {
+        *error = "--follow-service " + shown + " is the client-app-info service, followed always";
+        return false;
+    }
+    for (const std::string& given : *followed) {
+        if (given == name) {
+            *error = "--follow-service " + shown + " is given more than once";
+            return false;
+        }
+    }
+    followed->push_back(name);
+    return true;
+}
+
 }  // namespace
 
 DaemonCommand::DaemonCommand() : serviceDeadlineMs(Impl::kDefaultServiceDeadlineMs) {}
@@ -107,8 +147,8 @@ DaemonCommand parseDaemonCommand(int argc, char* const argv[]) {
     }
     bool given[kVersion + 1] = {};
     for (const morrowgate::ParsedOption& option : line.options) {
-        const bool takesValue = option.id == kListenerId || option.id == kServiceDeadline;
-        if (given[option.id] && takesValue) {
+        const bool once = option.id == kListenerId || option.id == kServiceDeadline;
+        if (given[option.id] && once) {
             command.error = option.name + " is given more than once";
             return command;
         }
@@ -121,6 +161,9 @@ DaemonCommand parseDaemonCommand(int argc, char* const argv[]) {
             case kServiceDeadline:
                 read = parseServiceDeadline(option.value, &command.serviceDeadlineMs,
                                             &command.error);
+                break;
+            case kFollowService:
+                read = addFollowedService(option.value, &command.followedServices, &command.error);
                 break;
             case kHelp:
             case kVersion:
@@ -147,17 +190,22 @@ std::string daemonUsage() {
     char text[2048];
     snprintf(text, sizeof(text),
              "Usage: morrowgate_listenerd --listener-id ID [--service-deadline-ms MS]\n"
+             "                            [--follow-service NAME]...\n"
              "\n"
              "Hosts libMorrowgate_listener: answers the secure world's uid -> TEEC_UUID requests\n"
              "under the secure channel's listener id ID, and rebuilds the listener when the\n"
-             "client-app-info service appears or comes back after it died. A listener that\n"
-             "cannot be started is tried again after %lld s, then after twice the previous\n"
-             "delay, up to %lld s. SIGTERM or SIGINT stops it.\n"
+             "client-app-info service appears or comes back after it died, and so for each\n"
+             "service it is told to follow. A listener that cannot be started is tried again\n"
+             "after %lld s, then after twice the previous delay, up to %lld s, and at once\n"
+             "when a followed service appears. SIGTERM or SIGINT stops it.\n"
              "\n"
              "  --listener-id ID          0 to 4294967295: decimal, or hexadecimal after 0x\n"
              "                            (19783 or 0x4D47)\n"
              "  --service-deadline-ms MS  how long a lookup waits for the client-app-info\n"
              "                            service: 1 to %lld ms (default %lld)\n"
+             "  --follow-service NAME     a service the secure channel needs, such as its HAL\n"
+             "                            instance: its return rebuilds the listener; may be\n"
+             "                            given several times\n"
              "  --help                    print this help and exit\n"
              "  --version                 print the version and exit\n"
              "\n"

@@ -1,10 +1,11 @@
-// The command line of morrowgate_listenerd: --listener-id ID [--service-deadline-ms MS],
-// --help, --version.
+// The command line of morrowgate_listenerd: --listener-id ID [--service-deadline-ms MS]
+// [--follow-service NAME]..., --help, --version.
 #pragma once
 
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 constexpr int kExitUsage = 2;  // a bad command line; nothing was started
 
@@ -14,7 +15,9 @@ struct DaemonCommand {
     // The id the secure channel registers the listener under, as the channel takes it.
     uint32_t listenerId = 0;
     int64_t serviceDeadlineMs;  // the listener's default unless given
-    std::string error;          // for Refuse: one line saying what is wrong
+    // Services besides the client-app-info service whose return rebuilds the listener.
+    std::vector<std::string> followedServices;
+    std::string error;  // for Refuse: one line saying what is wrong
 
     DaemonCommand();
 };

@@ -20,14 +20,20 @@ long long millisecondsOf(std::chrono::milliseconds delay) {
 
 ListenerDaemon::ListenerDaemon(const Settings& settings)
     : mSettings(settings),
-      mEvents(std::make_shared<DaemonEvents>(1)),
+      mEvents(std::make_shared<DaemonEvents>(1 + settings.followedServices.size())),
       mStartRetry(settings.firstRetryDelay, settings.longestRetryDelay) {
-    const WatchedService clientAppInfo{morrowgate::kClientAppInfoServiceName,
-                                       "the client-app-info service"};
-    Watch watch;
-    watch.watcher = std::make_unique<ServiceWatcher>(mEvents, kClientAppInfo, clientAppInfo);
-    watch.retry = RetryDelay(settings.firstRetryDelay, settings.longestRetryDelay);
-    mWatches.push_back(std::move(watch));
+    std::vector<WatchedService> services = {
+            {morrowgate::kClientAppInfoServiceName, "the client-app-info service"}};
+    for (const std::string& name : settings.followedServices) {
+        services.push_back({name, "the service " + name});
+    }
+    for (WatchedService& service : services) {
+        Watch watch;
+        watch.watcher =
+                std::make_unique<ServiceWatcher>(mEvents, mWatches.size(), std::move(service));
+        watch.retry = RetryDelay(settings.firstRetryDelay, settings.longestRetryDelay);
+        mWatches.push_back(std::move(watch));
+    }
     mTriedWith.assign(mWatches.size(), 0);
 }
 

@@ -6,8 +6,10 @@
 // registration notices (ServiceWatcher.h), and rebuilds the listener when the service appears
 // after the listener was started without it, or comes back after it died, so that the
 // listener's client holds the live service; a death alone never tears the listener down, which
-// goes on answering system uids. A listener that cannot be started is tried again after a
-// growing delay (RetryDelay.h), or at once when a watched service appears. requestStop() ends
+// goes on answering system uids. It follows the services it is given (a secure-channel HAL,
+// say) the same way: when one comes back after it died, the listener is built anew, for the
+// channel's registrations went with it. A listener that cannot be started is tried again after
+// a growing delay (RetryDelay.h), or at once when a watched service appears. requestStop() ends
 // run(): the listener is destroyed (it answers a request in flight first and unregisters) and
 // run() returns 0, or 1 when it could not be stopped, which is also the end of a rebuild whose
 // old listener cannot be stopped. Nothing else ends run().
@@ -29,6 +31,8 @@ public:
     struct Settings {
         uint32_t listenerId = 0;
         int64_t serviceDeadlineMs = UIDLookupListener::Impl::kDefaultServiceDeadlineMs;
+        // Watched besides the client-app-info service, by their registered names.
+        std::vector<std::string> followedServices;
         // Between attempts to start a listener, and to ask for a service's notices.
         std::chrono::milliseconds firstRetryDelay = RetryDelay::kFirst;
         std::chrono::milliseconds longestRetryDelay = RetryDelay::kLongest;

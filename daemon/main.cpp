@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     ListenerDaemon::Settings settings;
     settings.listenerId = command.listenerId;
     settings.serviceDeadlineMs = command.serviceDeadlineMs;
+    settings.followedServices = command.followedServices;
     ListenerDaemon daemon(settings);
     if (!startStopSignalThread([&daemon](int signalNumber) {
             daemon.requestStop(signalNumber == SIGTERM ? "SIGTERM received" : "SIGINT received");

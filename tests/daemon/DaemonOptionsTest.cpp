@@ -9,6 +9,7 @@
 
 #include "DaemonOptions.h"
 #include "UIDLookupListener.h"
+#include "morrowgate/ClientAppInfoService.h"
 
 namespace morrowgate::testing {
 namespace {
@@ -85,6 +86,7 @@ TEST(DaemonCommandTest, ActionsAndTheirSettings) {
         Action action;
         uint32_t id;
         int64_t deadlineMs;
+        std::vector<std::string> followed = {};
     };
     const std::vector<Case> cases = {
             {{"--listener-id", "5"}, Action::Run, 5, kDefault},
@@ -96,6 +98,12 @@ TEST(DaemonCommandTest, ActionsAndTheirSettings) {
              Action::Run,
              1,
              UIDLookupListener::Impl::kMaxServiceDeadlineMs},
+            {{"--listener-id", "1", "--follow-service", "vendor.x.IChannel/default",
+              "--follow-service=other_1-2.3"},
+             Action::Run,
+             1,
+             kDefault,
+             {"vendor.x.IChannel/default", "other_1-2.3"}},
             {{"--help"}, Action::Help, 0, kDefault},
             {{"--listener-id", "1", "--help"}, Action::Help, 1, kDefault},
             {{"--help", "--help"}, Action::Help, 0, kDefault},
@@ -107,6 +115,7 @@ TEST(DaemonCommandTest, ActionsAndTheirSettings) {
         EXPECT_EQ(c.action, command.action) << command.error;
         EXPECT_EQ(c.id, command.listenerId);
         EXPECT_EQ(c.deadlineMs, command.serviceDeadlineMs);
+        EXPECT_EQ(c.followed, command.followedServices);
     }
 }
 

@@ -28,8 +28,8 @@ constexpr uint32_t kListenerId = 0x4D47;
 constexpr std::chrono::milliseconds kPause{300};
 
 void printLine(const struct __android_logger_data* data, const char* message) {
-    if (data->tag == nullptr || (strcmp(data->tag, "UIDLookupListener") != 0 &&
-                                 strcmp(data->tag, DAEMON_LOG_TAG) != 0)) {
+    if (data->tag == nullptr ||
+        (strcmp(data->tag, "UIDLookupListener") != 0 && strcmp(data->tag, DAEMON_LOG_TAG) != 0)) {
         return;
     }
     static const char kLetters[] = "??VDIWEFS";

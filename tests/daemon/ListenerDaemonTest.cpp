@@ -1,6 +1,8 @@
 // The daemon in-process: it keeps one listener serving while the client-app-info service is
 // up, late, gone and back, retries a listener that cannot be started, and ends with the status
 // init needs.
+#include <binder/Binder.h>
+#include <binder/IServiceManager.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <hostbinder/HostProcessState.h>
@@ -234,6 +236,41 @@ TEST_F(DaemonTest, RefusedNoticesAreAskedForAgainAfterAGrowingDelay) {
     publishService();
     waitForListener(2);
     EXPECT_EQ(appAnswer(), lookup(kAppUid).response);
+}
+
+// A service the secure channel needs (its HAL, say): its death leaves the listener alone, its
+// return builds it anew, each said once; the client-app-info service is followed as ever.
+TEST_F(DaemonTest, FollowedServiceThatComesBackRebuildsTheListener) {
+    const char kHal[] = "vendor.example.IChannel/default";
+    ListenerDaemon::Settings settings = testSettings();
+    settings.followedServices = {kHal};
+    auto publishHal = [&] {
+        ASSERT_EQ(android::OK, android::defaultServiceManager()->addService(
+                                       android::String16(kHal), new android::BBinder()));
+    };
+    publishHal();
+    startDaemon(settings);
+    waitForListener(1);
+    EXPECT_TRUE(logged("watching the registrations of vendor.example.IChannel/default"));
+    EXPECT_TRUE(logged("the service vendor.example.IChannel/default is up; watching it for death"));
+
+    ASSERT_EQ(android::OK, android::hostbinder::killService(android::String16(kHal)));
+    ASSERT_TRUE(
+            mLog.waitForText("the service vendor.example.IChannel/default died; the listener "
+                             "is rebuilt when it comes back",
+                             kWait));
+    EXPECT_EQ(1u, ravlink_host::registrations().size());
+    EXPECT_EQ(systemAnswer(), lookup(kSystemUid).response);
+
+    publishHal();
+    waitForListener(2);
+    EXPECT_TRUE(
+            logged("rebuilding the listener: the service vendor.example.IChannel/default came "
+                   "back after it died"));
+    publishService();
+    waitForListener(3);
+    EXPECT_EQ(appAnswer(), lookup(kAppUid).response);
+    EXPECT_EQ(1u, loggedWithPrefix("the service vendor.example.IChannel/default died"));
 }
 
 // API 30's waitForService says "Waited one second for ..." each second and asks init for a lazy

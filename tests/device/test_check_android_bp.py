@@ -177,6 +177,8 @@ class CompareDaemonTest(unittest.TestCase):
         for name, text in cases.items():
             with self.subTest(name):
                 self.assertEqual(self.problems(text), [])
+        followed = RC.replace("0x4D47", "0x4D47 --follow-service vendor.x.IChannel/default")
+        self.assertEqual(self.problems(daemon_build(), followed), [])
 
     def test_drift_isReportedWithTheOffendingEntry(self):
         cases = {
@@ -199,7 +201,10 @@ class CompareDaemonTest(unittest.TestCase):
                 ["the service must be 'morrowgate_listenerd /system_ext/bin/"]),
             "service without its listener id": (
                 daemon_build(), RC.replace(" --listener-id 0x4D47", ""),
-                ["given exactly --listener-id ID"]),
+                ["given --listener-id ID once"]),
+            "service with an option the daemon lacks": (
+                daemon_build(), RC.replace(" --listener-id 0x4D47", " --listener-id 1 --verbose"),
+                ["given --listener-id ID once"]),
             "service without a user": (
                 daemon_build(), RC.replace("    user system\n", ""), ["has no 'user'"]),
             "service without task profiles": (
