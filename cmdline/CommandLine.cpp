@@ -1,9 +1,8 @@
 #include "morrowgate/CommandLine.h"
 
 #include <getopt.h>
-#include <stdio.h>
 
-#include <algorithm>
+#include "morrowgate/ShownText.h"
 
 namespace morrowgate {
 namespace {
@@ -44,9 +43,9 @@ std::string unknownLongOption(const std::vector<OptionEntry>& entries,
         }
     }
     if (count > 1 && !prefix.empty()) {
-        return "option " + shownArgument(given, '"') + " is ambiguous: " + candidates;
+        return "option " + shownArgument(given) + " is ambiguous: " + candidates;
     }
-    return "unknown option " + shownArgument(given, '"');
+    return "unknown option " + shownArgument(given);
 }
 
 }  // namespace
@@ -84,10 +83,8 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
             const bool longForm = std::string(current).compare(0, 2, "--") == 0;
             if (entry == nullptr) {
                 *error = longForm ? unknownLongOption(entries, current)
-                                  : "unknown option " +
-                                            shownArgument(
-                                                    std::string("-") + static_cast<char>(optopt),
-                                                    '"');
+                                  : "unknown option " + shownArgument(std::string("-") +
+                                                                      static_cast<char>(optopt));
             } else if (entry->takesValue) {
                 *error = (longForm ? longName(*entry) : "-" + std::string(1, entry->shortName)) +
                          " needs a value";
@@ -99,7 +96,7 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
         }
         const OptionEntry* entry = entryOf(entries, c);
         if (entry == nullptr) {
-            *error = "unknown option " + shownArgument(current, '"');
+            *error = "unknown option " + shownArgument(current);
             return false;
         }
         parsed.options.push_back({entry->id, longName(*entry),
@@ -111,44 +108,11 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
 }
 
 std::string unexpectedArgument(const std::string& argument) {
-    return "unexpected argument " + shownArgument(argument, '"');
+    return "unexpected argument " + shownArgument(argument);
 }
 
-std::string shownArgument(const std::string& argument, char quote) {
-    const size_t shown = std::min(argument.size(), kShownArgumentBytes);
-    std::string text(1, quote);
-    for (size_t i = 0; i < shown; ++i) {
-        const auto c = static_cast<unsigned char>(argument[i]);
-        switch (c) {
-            case '\n':
-                text += "\\n";
-                break;
-            case '\t':
-                text += "\\t";
-                break;
-            case '\r':
-                text += "\\r";
-                break;
-            case '\\':
-                text += "\\\\";
-                break;
-            default:
-                if (c == static_cast<unsigned char>(quote)) {
-                    text += '\\';
-                    text += quote;
-                } else if (c >= 0x20 && c < 0x7F) {
-                    text += static_cast<char>(c);
-                } else {
-                    char escaped[sizeof "\\xff"];
-                    snprintf(escaped, sizeof(escaped), "\\x%02x", c);
-                    text += escaped;
-                }
-        }
-    }
-    if (shown == argument.size()) {
-        return text + quote;
-    }
-    return text + "..." + quote + " (" + std::to_string(argument.size()) + " bytes)";
+std::string shownArgument(const std::string& argument) {
+    return quotedText(argument, NonAscii::Keep, kShownArgumentBytes);
 }
 
 }  // namespace morrowgate

@@ -67,7 +67,7 @@ bool parseServiceDeadline(const std::string& text, int64_t* deadlineMs, std::str
         *deadlineMs = static_cast<int64_t>(value);
         return true;
     }
-    *error = "--service-deadline-ms " + morrowgate::shownArgument(text, '\'') +
+    *error = "--service-deadline-ms " + morrowgate::shownArgument(text) +
              (read == Number::NotANumber
                       ? " is not a number of milliseconds: give decimal digits"
                       : " is out of range (1 to " + std::to_string(Impl::kMaxServiceDeadlineMs) +
@@ -93,7 +93,7 @@ bool isServiceName(const std::string& name) {
 
 bool addFollowedService(const std::string& name, std::vector<std::string>* followed,
                         std::string* error) {
-    const std::string shown = morrowgate::shownArgument(name, '\'');
+    const std::string shown = morrowgate::shownArgument(name);
     if (!isServiceName(name)) {
         *error = "--follow-service " + shown +
                  " is not a service name: give 1 to 127 of a-z A-Z 0-9 _ - . /";
@@ -124,13 +124,13 @@ bool parseListenerId(const std::string& text, uint32_t* id, std::string* error) 
             *id = static_cast<uint32_t>(value);
             return true;
         case Number::NotANumber:
-            *error = "--listener-id " + morrowgate::shownArgument(text, '\'') +
+            *error = "--listener-id " + morrowgate::shownArgument(text) +
                      " is not a number: give decimal digits or 0x and hexadecimal digits";
             return false;
         case Number::TooLarge:
             break;
     }
-    *error = "--listener-id " + morrowgate::shownArgument(text, '\'') +
+    *error = "--listener-id " + morrowgate::shownArgument(text) +
              " is out of range (0 to 4294967295, or 0x0 to 0xFFFFFFFF)";
     return false;
 }

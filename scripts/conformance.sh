@@ -4,8 +4,8 @@
 # lacks. Fails when a source reaches for a host stand-in's header or API.
 #
 #   1. Include path: the library's include/, listener/, appinfo/, appinfo/include/, channel/, the
-#      identity room's identity/include/, the daemon's daemon/, the command line's
-#      cmdline/include/ and Debian's platform headers (/usr/include/android); OpenSSL and the
+#      identity room's identity/include/ and identity/text/include/, the daemon's daemon/, the
+#      command line's cmdline/include/ and Debian's platform headers (/usr/include/android); OpenSSL and the
 #      C/C++ libraries from the system. Every header a compile reads must come from those places or from Debian's
 #      libc, libstdc++, compiler, OpenSSL or Android packages, or be one that a device's libbinder
 #      generates and exports from its own .aidl files (android/os/IServiceManager.h and its
@@ -74,7 +74,8 @@ os_aidl="$out/os-aidl"
 flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
        -include memory -include limits
        "-DMORROWGATE_UID_NAMESPACE=\"$namespace\"" "-DMORROWGATE_VERSION=\"0\""
-       -Iinclude -Iidentity/include -Ilistener -Iappinfo -Iappinfo/include -Ichannel -Idaemon
+       -Iinclude -Iidentity/include -Iidentity/text/include -Ilistener -Iappinfo -Iappinfo/include
+       -Ichannel -Idaemon
        -Icmdline/include -Ichannel/bridge -Ichannel/bridge/client -I"$out/aidl-cpp/include"
        -isystem "$platform_include" -isystem "$os_aidl/include")
 

@@ -39,13 +39,13 @@ TEST(DaemonExecutableTest, BadCommandLineExitsTwoAndIsLoggedInOneLine) {
             {{}, "--listener-id is missing"},
             {{"--listener-id"}, "--listener-id needs a value"},
             {{"--listener-id", "12abc"},
-             "--listener-id '12abc' is not a number: give decimal digits or 0x and hexadecimal "
+             "--listener-id \"12abc\" is not a number: give decimal digits or 0x and hexadecimal "
              "digits"},
             {{"--listener-id", "0x100000000"},
-             "--listener-id '0x100000000' is out of range (0 to 4294967295, or 0x0 to "
+             "--listener-id \"0x100000000\" is out of range (0 to 4294967295, or 0x0 to "
              "0xFFFFFFFF)"},
             {{"--listener-id", "1\n2"},
-             "--listener-id '1\\n2' is not a number: give decimal digits or 0x and hexadecimal "
+             "--listener-id \"1\\n2\" is not a number: give decimal digits or 0x and hexadecimal "
              "digits"},
             {{"--listener-id", "1", "--verbose"}, "unknown option \"--verbose\""},
     };

@@ -73,7 +73,7 @@ TEST(ListenerIdTest, MalformedOrOutOfRangeIdsAreRefusedAndNamed) {
         uint32_t id = 12345;
         std::string error;
         EXPECT_FALSE(parseListenerId(text, &id, &error));
-        EXPECT_EQ("--listener-id '" + text + "'" + reason, error);
+        EXPECT_EQ("--listener-id \"" + text + "\"" + reason, error);
         EXPECT_EQ(12345, id);
     }
 }
@@ -124,21 +124,35 @@ TEST(DaemonCommandTest, RefusalsSayWhatIsWrong) {
             {{}, "--listener-id is missing"},
             {{"--listener-id"}, "--listener-id needs a value"},
             {{"--listener-id="},
-             "--listener-id '' is not a number: give decimal digits or 0x "
+             "--listener-id \"\" is not a number: give decimal digits or 0x "
              "and hexadecimal digits"},
             {{"--listener-id", "1", "--listener-id", "2"}, "--listener-id is given more than once"},
             {{"--listener-id", "1", "--service-deadline-ms", "5", "--service-deadline-ms", "6"},
              "--service-deadline-ms is given more than once"},
             {{"--listener-id", "1", "--service-deadline-ms", "0"},
-             "--service-deadline-ms '0' is out of range (1 to 86400000 ms)"},
+             "--service-deadline-ms \"0\" is out of range (1 to 86400000 ms)"},
             {{"--listener-id", "1", "--service-deadline-ms", "86400001"},
-             "--service-deadline-ms '86400001' is out of range (1 to 86400000 ms)"},
+             "--service-deadline-ms \"86400001\" is out of range (1 to 86400000 ms)"},
             {{"--listener-id", "1", "--service-deadline-ms", "0x10"},
-             "--service-deadline-ms '0x10' is not a number of milliseconds: give decimal digits"},
+             "--service-deadline-ms \"0x10\" is not a number of milliseconds: give decimal digits"},
             {{"--listener-id", "1", "--service-deadline-ms", "-5"},
-             "--service-deadline-ms '-5' is not a number of milliseconds: give decimal digits"},
+             "--service-deadline-ms \"-5\" is not a number of milliseconds: give decimal digits"},
             {{"--listener-id", "1", "--service-deadline-ms"},
              "--service-deadline-ms needs a value"},
+            {{"--listener-id", "1", "--follow-service", "a b"},
+             "--follow-service \"a b\" is not a service name: give 1 to 127 of a-z A-Z 0-9 _ - . "
+             "/"},
+            {{"--listener-id", "1", "--follow-service="},
+             "--follow-service \"\" is not a service name: give 1 to 127 of a-z A-Z 0-9 _ - . /"},
+            {{"--listener-id", "1", "--follow-service", std::string(128, 'a')},
+             "--follow-service \"" + std::string(64, 'a') +
+                     "\"... (128 bytes) is not a service name: give 1 to 127 of a-z A-Z 0-9 _ - . "
+                     "/"},
+            {{"--listener-id", "1", "--follow-service", "x", "--follow-service", "x"},
+             "--follow-service \"x\" is given more than once"},
+            {{"--listener-id", "1", "--follow-service", kClientAppInfoServiceName},
+             "--follow-service \"" + std::string(kClientAppInfoServiceName) +
+                     "\" is the client-app-info service, followed always"},
             {{"--listener"}, "--listener-id needs a value"},
             {{"--bogus"}, "unknown option \"--bogus\""},
             {{"--bogus=1"}, "unknown option \"--bogus\""},
@@ -164,16 +178,16 @@ TEST(DaemonCommandTest, RefusedArgumentsAreShownEscapedAndCut) {
             " is not a number: give decimal digits or 0x and hexadecimal digits";
     const std::string digits(100000, '7');
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-            {{"--listener-id", "1\n2"}, "--listener-id '1\\n2'" + notANumber},
-            {{"--listener-id", "'\t\r\\"}, "--listener-id '\\'\\t\\r\\\\'" + notANumber},
-            {{"--listener-id", "\x01\x7f\xc3\xa9"},
-             "--listener-id '\\x01\\x7f\\xc3\\xa9'" + notANumber},
+            {{"--listener-id", "1\n2"}, "--listener-id \"1\\n2\"" + notANumber},
+            {{"--listener-id", "'\t\r\\"}, "--listener-id \"'\\t\\r\\x5C\"" + notANumber},
+            {{"--listener-id", "\x01\x7f\xc3\xa9\xe2\x80\x8b"},
+             "--listener-id \"\\x01\\x7F\xc3\xa9\\xE2\\x80\\x8B\"" + notANumber},
             {{"--listener-id", digits},
-             "--listener-id '" + digits.substr(0, 64) +
-                     "...' (100000 bytes) is out of range (0 to 4294967295, or 0x0 to "
+             "--listener-id \"" + digits.substr(0, 64) +
+                     "\"... (100000 bytes) is out of range (0 to 4294967295, or 0x0 to "
                      "0xFFFFFFFF)"},
             {{"--bo\ngus"}, "unknown option \"--bo\\ngus\""},
-            {{"--listener-id", "1", "a\"b\nc"}, "unexpected argument \"a\\\"b\\nc\""},
+            {{"--listener-id", "1", "a\"b\nc"}, "unexpected argument \"a\\x22b\\nc\""},
     };
     for (const auto& [arguments, error] : cases) {
         SCOPED_TRACE(error.substr(0, 80));

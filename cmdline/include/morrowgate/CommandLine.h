@@ -38,11 +38,10 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
 // The message for an argument that is no option, for programs that take no operands.
 std::string unexpectedArgument(const std::string& argument);
 
-// How a message shows an argument the user gave: between |quote|s, printable ASCII as it is and
-// every other byte escaped (\n, \t, \r, \\, the quote, else \xHH), so that a message stays one
-// line whatever the argument holds; an argument longer than kShownArgumentBytes is cut there,
-// and "..." and its length in bytes follow: '1234...' (100000 bytes).
+// How a message shows an argument the user gave: in double quotes, escaped as
+// morrowgate/ShownText.h says, so that the message stays one line whatever the argument holds,
+// and cut after kShownArgumentBytes: "1234"... (100000 bytes).
 constexpr size_t kShownArgumentBytes = 64;
-std::string shownArgument(const std::string& argument, char quote);
+std::string shownArgument(const std::string& argument);
 
 }  // namespace morrowgate
