@@ -463,6 +463,13 @@ def compare_bridge(bp_path, root, client_sources, hal_sources, instance_header, 
                         for name in _context_names(files, "hal_ravlink_default_exec")]:
             problems.append(f"{os.path.relpath(files, root)}: must label {path} "
                             "hal_ravlink_default_exec")
+    # The daemon follows the HAL by that name: its return rebuilds the listener.
+    daemon_rc = os.path.join(root, DAEMON_RC)
+    if os.path.isfile(daemon_rc):
+        arguments = _rc_service(daemon_rc)[0][3:]
+        named[f"{DAEMON_RC} (--follow-service)"] = [
+            value for option, value in zip(arguments[0::2], arguments[1::2])
+            if option == "--follow-service"]
     for where, instances in named.items():
         if instances != [instance]:
             problems.append(f"{where} must name the HAL's instance {instance} (the one of "

@@ -336,6 +336,9 @@ BRIDGE_FILES = {
     "sepolicy/vendor/file_contexts":
         "/vendor/bin/hw/vendor\\.morrowgate\\.ravlink-service "
         "u:object_r:hal_ravlink_default_exec:s0\n",
+    "daemon/morrowgate_listenerd.rc":
+        "service morrowgate_listenerd /system_ext/bin/morrowgate_listenerd --listener-id 1 "
+        f"--follow-service {INSTANCE}\n    class core\n",
 }
 
 
@@ -400,6 +403,12 @@ class CompareBridgeTest(unittest.TestCase):
             "service_contexts without the instance": (
                 {"sepolicy__system_ext__private__service_contexts": (INSTANCE, "x.IFoo/default")},
                 ["service_contexts must name"]),
+            "daemon not following the HAL": (
+                {"daemon__morrowgate_listenerd_dot_rc": (f" --follow-service {INSTANCE}", "")},
+                ["morrowgate_listenerd.rc (--follow-service) must name the HAL's instance"]),
+            "daemon following another instance": (
+                {"daemon__morrowgate_listenerd_dot_rc": (INSTANCE, "x.IFoo/default")},
+                ["morrowgate_listenerd.rc (--follow-service) must name", "x.IFoo/default"]),
             "binary labelled with another type": (
                 {"sepolicy__vendor__file_contexts": ("hal_ravlink_default_exec", "vendor_file")},
                 ["must label /vendor/bin/hw/vendor.morrowgate.ravlink-service"]),
