@@ -1,9 +1,12 @@
-// Plays what a device's log shows of morrowgate_listenerd, and prints it as
-// "logcat -v threadtime -s UIDLookupListener morrowgate_listenerd" would: a boot on which the
-// client-app-info service registers after the daemon has started, then a restart of that
-// service (its process dies and comes back), then the stop init makes at shutdown. Everything
-// runs in this one process on the host stand-ins, so every line carries its pid; the service's
-// own process is played by the host binder. Not a test: docs/device.md shows its output.
+// Plays what a device's log shows of morrowgate_listenerd as its init script starts it, following
+// the secure channel's HAL, and prints it as
+// "logcat -v threadtime -s UIDLookupListener morrowgate_listenerd RavlinkBridge" would: a boot on
+// which the client-app-info service registers after the daemon has started, a restart of that
+// service (its process dies and comes back), a restart of the HAL, then the stop init makes at
+// shutdown. It runs in this one process on the host stand-ins, the listener reaching the host
+// channel through the bridge, so every line carries this pid; the other processes (the service,
+// the HAL) are played by the host binder, and the HAL's own lines are not printed, as they are
+// another process's on a device. Not a test: docs/device.md shows its output.
 // Usage: daemon_session
 #include <android/log.h>
 #include <sys/syscall.h>
@@ -16,7 +19,9 @@
 #include <thread>
 
 #include "DaemonLog.h"
+#include "HostChannelService.h"
 #include "ListenerDaemon.h"
+#include "RavlinkChannelInstance.h"
 #include "RavlinkHostControl.h"
 #include "SampleAppInfoService.h"
 #include "ServiceRegistration.h"
@@ -28,8 +33,10 @@ constexpr uint32_t kListenerId = 0x4D47;
 constexpr std::chrono::milliseconds kPause{300};
 
 void printLine(const struct __android_logger_data* data, const char* message) {
-    if (data->tag == nullptr ||
-        (strcmp(data->tag, "UIDLookupListener") != 0 && strcmp(data->tag, DAEMON_LOG_TAG) != 0)) {
+    const char* const shown[] = {"UIDLookupListener", DAEMON_LOG_TAG, "RavlinkBridge"};
+    bool wanted = false;
+    for (const char* tag : shown) wanted = wanted || (data->tag && strcmp(data->tag, tag) == 0);
+    if (!wanted) {
         return;
     }
     static const char kLetters[] = "??VDIWEFS";
@@ -49,8 +56,10 @@ void printLine(const struct __android_logger_data* data, const char* message) {
     fflush(stdout);
 }
 
-bool waitForReceive(size_t receivesMade) {
-    return ravlink_host::waitForReceivePending(kListenerId, std::chrono::seconds(20), receivesMade);
+// Waits until the |count|-th listener waits for a request: no request is sent, so each listener
+// makes one receive.
+bool waitForListener(size_t count) {
+    return ravlink_host::waitForReceivePending(kListenerId, std::chrono::seconds(20), count);
 }
 
 }  // namespace
@@ -59,25 +68,33 @@ int main() {
     __android_log_set_logger(printLine);
     __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);  // as a device shows D lines
 
+    android::sp<morrowgate::bridge::HostChannelService> hal = morrowgate::bridge::startHostHal();
     ListenerDaemon::Settings settings;
     settings.listenerId = kListenerId;
+    settings.followedServices = {morrowgate::bridge::kRavlinkChannelInstance};
     ListenerDaemon daemon(settings);
     int status = -1;
     std::thread main([&] { status = daemon.run(); });
-    bool ok = waitForReceive(1);
+    bool ok = hal != nullptr && waitForListener(1);
 
     std::this_thread::sleep_for(kPause);
     android::sp<morrowgate::sample::SampleAppInfoService> service =
             new morrowgate::sample::SampleAppInfoService();
     ok = ok && morrowgate::sample::registerSampleService(service) == android::OK &&
-         waitForReceive(2);
+         waitForListener(2);
 
     std::this_thread::sleep_for(kPause);
     ok = ok && morrowgate::sample::killSampleService() == android::OK;
     std::this_thread::sleep_for(kPause);
     service = new morrowgate::sample::SampleAppInfoService();
     ok = ok && morrowgate::sample::registerSampleService(service) == android::OK &&
-         waitForReceive(3);
+         waitForListener(3);
+
+    std::this_thread::sleep_for(kPause);
+    morrowgate::bridge::killHostHal(hal);
+    std::this_thread::sleep_for(kPause);
+    hal = morrowgate::bridge::startHostHal();
+    ok = ok && hal != nullptr && waitForListener(4);
 
     std::this_thread::sleep_for(kPause);
     daemon.requestStop("SIGTERM received");
