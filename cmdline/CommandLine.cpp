@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include "morrowgate/ShownText.h"
+
 namespace morrowgate {
 namespace {
 
@@ -41,9 +43,9 @@ std::string unknownLongOption(const std::vector<OptionEntry>& entries,
         }
     }
     if (count > 1 && !prefix.empty()) {
-        return "option \"" + given + "\" is ambiguous: " + candidates;
+        return "option " + shownArgument(given) + " is ambiguous: " + candidates;
     }
-    return "unknown option \"" + given + "\"";
+    return "unknown option " + shownArgument(given);
 }
 
 }  // namespace
@@ -81,8 +83,8 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
             const bool longForm = std::string(current).compare(0, 2, "--") == 0;
             if (entry == nullptr) {
                 *error = longForm ? unknownLongOption(entries, current)
-                                  : "unknown option \"-" +
-                                            std::string(1, static_cast<char>(optopt)) + "\"";
+                                  : "unknown option " + shownArgument(std::string("-") +
+                                                                      static_cast<char>(optopt));
             } else if (entry->takesValue) {
                 *error = (longForm ? longName(*entry) : "-" + std::string(1, entry->shortName)) +
                          " needs a value";
@@ -94,7 +96,7 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
         }
         const OptionEntry* entry = entryOf(entries, c);
         if (entry == nullptr) {
-            *error = "unknown option \"" + std::string(current) + "\"";
+            *error = "unknown option " + shownArgument(current);
             return false;
         }
         parsed.options.push_back({entry->id, longName(*entry),
@@ -106,7 +108,11 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
 }
 
 std::string unexpectedArgument(const std::string& argument) {
-    return "unexpected argument \"" + argument + "\"";
+    return "unexpected argument " + shownArgument(argument);
+}
+
+std::string shownArgument(const std::string& argument) {
+    return quotedText(argument, NonAscii::Keep, kShownArgumentBytes);
 }
 
 }  // namespace morrowgate

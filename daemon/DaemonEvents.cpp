@@ -2,62 +2,53 @@
 
 #include <algorithm>
 
-void DaemonEvents::serviceLinked(uint64_t appearance) {
+DaemonEvents::DaemonEvents(size_t services) {
+    mState.services.resize(services);
+}
+
+void DaemonEvents::serviceRegistered(size_t service) {
     std::lock_guard<std::mutex> guard(mLock);
-    mLinked = std::max(mLinked, appearance);
-    ++mGeneration;
+    ++mState.services[service].registrations;
+    ++mState.generation;
     mChanged.notify_all();
 }
 
-void DaemonEvents::serviceDied(uint64_t appearance) {
+void DaemonEvents::serviceDied(size_t service, uint64_t appearance) {
     std::lock_guard<std::mutex> guard(mLock);
-    mDiedUpTo = std::max(mDiedUpTo, appearance);
-    ++mGeneration;
+    uint64_t& diedUpTo = mState.services[service].diedUpTo;
+    diedUpTo = std::max(diedUpTo, appearance);
+    ++mState.generation;
     mChanged.notify_all();
 }
 
 void DaemonEvents::requestStop(const std::string& reason) {
     std::lock_guard<std::mutex> guard(mLock);
-    if (!mStopping) {
-        mStopping = true;
-        mStopReason = reason;
+    if (!mState.stopping) {
+        mState.stopping = true;
+        mState.stopReason = reason;
     }
-    ++mGeneration;
+    ++mState.generation;
     mChanged.notify_all();
-}
-
-DaemonEvents::State DaemonEvents::stateLocked() const {
-    return State{mLinked, mDiedUpTo, mLinked > mDiedUpTo, mStopping, mStopReason, mGeneration};
 }
 
 DaemonEvents::State DaemonEvents::state() const {
     std::lock_guard<std::mutex> guard(mLock);
-    return stateLocked();
-}
-
-uint64_t DaemonEvents::liveAppearance() const {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mLinked > mDiedUpTo ? mLinked : 0;
-}
-
-DaemonEvents::State DaemonEvents::waitForChange(uint64_t generation) const {
-    std::unique_lock<std::mutex> lock(mLock);
-    mChanged.wait(lock, [&] { return mGeneration != generation || mStopping; });
-    return stateLocked();
+    return mState;
 }
 
 bool DaemonEvents::stopping() const {
     std::lock_guard<std::mutex> guard(mLock);
-    return mStopping;
+    return mState.stopping;
 }
 
-bool DaemonEvents::waitForDeath(uint64_t appearance) const {
+DaemonEvents::State DaemonEvents::waitForChange(uint64_t generation,
+                                                Clock::time_point until) const {
     std::unique_lock<std::mutex> lock(mLock);
-    mChanged.wait(lock, [&] { return mDiedUpTo >= appearance || mStopping; });
-    return !mStopping;
-}
-
-bool DaemonEvents::waitForStop(std::chrono::milliseconds delay) const {
-    std::unique_lock<std::mutex> lock(mLock);
-    return mChanged.wait_for(lock, delay, [&] { return mStopping; });
+    const auto changed = [&] { return mState.generation != generation || mState.stopping; };
+    if (until == Clock::time_point::max()) {
+        mChanged.wait(lock, changed);  // a timed wait would overflow converting it
+    } else {
+        mChanged.wait_until(lock, until, changed);
+    }
+    return mState;
 }

@@ -1,59 +1,56 @@
-// What the daemon's main thread learns from its other threads: the client-app-info service
-// appeared (and is watched for death), it died, or the daemon is to stop.
+// What the daemon's main thread learns from its other threads: a service it watches was
+// registered with the service manager, an appearance of it died, or the daemon is to stop.
 //
-// Appearances are numbered from 1 in the order the watcher linked them to death. A death
-// names the appearance that died, so a notice that overtakes the watcher's own report of that
-// appearance still counts.
+// Services are numbered by the daemon (0 is the client-app-info service). Their appearances are
+// numbered from 1 by the main thread as it links each one to death; a death names the appearance
+// that died, so a notice that comes late never touches a later appearance.
+//
+// Threading: every member may be called on any thread.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class DaemonEvents {
 public:
-    struct State {
-        uint64_t linked;    // appearances linked so far
-        uint64_t diedUpTo;  // the latest appearance reported dead
-        bool alive;         // the latest appearance has not died
-        bool stopping;
-        std::string stopReason;
-        uint64_t generation;  // grows with every event
+    using Clock = std::chrono::steady_clock;
+
+    struct ServiceNotices {
+        uint64_t registrations = 0;  // registration notices so far
+        uint64_t diedUpTo = 0;       // the latest appearance reported dead
     };
 
-    DaemonEvents() = default;
+    struct State {
+        std::vector<ServiceNotices> services;
+        bool stopping = false;
+        std::string stopReason;
+        uint64_t generation = 0;  // grows with every event
+    };
+
+    explicit DaemonEvents(size_t services);
     DaemonEvents(const DaemonEvents&) = delete;
     DaemonEvents& operator=(const DaemonEvents&) = delete;
 
-    // The watcher has linked appearance |appearance| to death.
-    void serviceLinked(uint64_t appearance);
-    // A death notice: appearance |appearance| died. Any thread.
-    void serviceDied(uint64_t appearance);
-    // Any thread; the first reason is kept.
+    // A registration notice of service |service| (an index the daemon gave).
+    void serviceRegistered(size_t service);
+    // A death notice: appearance |appearance| of service |service| died.
+    void serviceDied(size_t service, uint64_t appearance);
+    // The first reason is kept.
     void requestStop(const std::string& reason);
 
     State state() const;
-    // The appearance a listener built now finds: the latest while it lives, else 0.
-    uint64_t liveAppearance() const;
-    // Waits until an event newer than |generation| or a stop request.
-    State waitForChange(uint64_t generation) const;
-
     bool stopping() const;
-    // Waits until appearance |appearance| has died (true) or stopping was requested (false).
-    bool waitForDeath(uint64_t appearance) const;
-    // Waits |delay| unless stopping is requested first; true when stopping.
-    bool waitForStop(std::chrono::milliseconds delay) const;
+    // Waits until an event newer than |generation|, a stop request, or |until|
+    // (Clock::time_point::max(): no time limit).
+    State waitForChange(uint64_t generation, Clock::time_point until) const;
 
 private:
-    State stateLocked() const;
-
     mutable std::mutex mLock;
     mutable std::condition_variable mChanged;
-    uint64_t mLinked = 0;
-    uint64_t mDiedUpTo = 0;
-    bool mStopping = false;
-    std::string mStopReason;
-    uint64_t mGeneration = 0;
+    State mState;
 };

@@ -1,75 +1,138 @@
 #include "DaemonOptions.h"
 
-#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
 
-#include <cstdint>
 #include <vector>
 
+#include "RetryDelay.h"
+#include "UIDLookupListener.h"
+#include "morrowgate/ClientAppInfoService.h"
 #include "morrowgate/CommandLine.h"
 #include "morrowgate/HexDigit.h"
 
 namespace {
 
-enum Option { kListenerId, kHelp, kVersion };
+using Impl = UIDLookupListener::Impl;
+
+enum Option { kListenerId, kServiceDeadline, kFollowService, kHelp, kVersion };
 
 const std::vector<morrowgate::OptionEntry> kOptions = {
         {"listener-id", 0, true, kListenerId},
+        {"service-deadline-ms", 0, true, kServiceDeadline},
+        {"follow-service", 0, true, kFollowService},
         {"help", 0, false, kHelp},
         {"version", 0, false, kVersion},
 };
 
-// The value of |c| as a digit of |base| (10 or 16), or -1.
-int digitValue(char c, int base) {
-    const int value = morrowgate::hexDigitValue(static_cast<unsigned char>(c));
-    return value < base ? value : -1;
+enum class Number { Read, NotANumber, TooLarge };
+
+// |text| as decimal digits, or with |hexAllowed| also 0x/0X and hexadecimal digits, with nothing
+// before or after; TooLarge above |max| (which is below 2^63).
+Number readNumber(const std::string& text, bool hexAllowed, uint64_t max, uint64_t* value) {
+    size_t position = 0;
+    uint64_t base = 10;
+    if (hexAllowed && text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        position = 2;
+    }
+    if (position == text.size()) {
+        return Number::NotANumber;
+    }
+    uint64_t read = 0;
+    bool tooLarge = false;
+    for (; position < text.size(); ++position) {
+        const int digit = morrowgate::hexDigitValue(static_cast<unsigned char>(text[position]));
+        if (digit < 0 || static_cast<uint64_t>(digit) >= base) {
+            return Number::NotANumber;
+        }
+        read = read * base + static_cast<uint64_t>(digit);
+        if (read > max) {
+            tooLarge = true;
+            read = max + 1;  // keeps the product in range while the digits are checked
+        }
+    }
+    if (tooLarge) {
+        return Number::TooLarge;
+    }
+    *value = read;
+    return Number::Read;
+}
+
+bool parseServiceDeadline(const std::string& text, int64_t* deadlineMs, std::string* error) {
+    uint64_t value = 0;
+    const Number read =
+            readNumber(text, false, static_cast<uint64_t>(Impl::kMaxServiceDeadlineMs), &value);
+    if (read == Number::Read && value > 0) {
+        *deadlineMs = static_cast<int64_t>(value);
+        return true;
+    }
+    *error = "--service-deadline-ms " + morrowgate::shownArgument(text) +
+             (read == Number::NotANumber
+                      ? " is not a number of milliseconds: give decimal digits"
+                      : " is out of range (1 to " + std::to_string(Impl::kMaxServiceDeadlineMs) +
+                                " ms)");
+    return false;
+}
+
+// A name the service manager registers: 1 to 127 of a-z, A-Z, 0-9, '_', '-', '.' and '/'.
+bool isServiceName(const std::string& name) {
+    constexpr size_t kMaxLength = 127;
+    if (name.empty() || name.size() > kMaxLength) {
+        return false;
+    }
+    for (const char c : name) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == '/';
+        if (!allowed) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool addFollowedService(const std::string& name, std::vector<std::string>* followed,
+                        std::string* error) {
+    const std::string shown = morrowgate::shownArgument(name);
+    if (!isServiceName(name)) {
+        *error = "--follow-service " + shown +
+                 " is not a service name: give 1 to 127 of a-z A-Z 0-9 _ - . /";
+        return false;
+    }
+    if (name == morrowgate::kClientAppInfoServiceName) {
+        *error = "--follow-service " + shown + " is the client-app-info service, followed always";
+        return false;
+    }
+    for (const std::string& given : *followed) {
+        if (given == name) {
+            *error = "--follow-service " + shown + " is given more than once";
+            return false;
+        }
+    }
+    followed->push_back(name);
+    return true;
 }
 
 }  // namespace
 
-bool parseListenerId(const std::string& text, int* id, std::string* error) {
-    const std::string quoted = "'" + text + "'";
-    size_t position = 0;
-    int base = 10;
-    bool negative = false;
-    if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        position = 2;
-    } else if (!text.empty() && text[0] == '-') {
-        negative = true;
-        position = 1;
-    }
-    if (position == text.size()) {
-        *error = "--listener-id " + quoted +
-                 " is not a number: give decimal digits or 0x and "
-                 "hexadecimal digits";
-        return false;
-    }
-    // The magnitude of INT_MIN is the largest accepted, and only for a negative number.
-    const uint64_t limit = negative ? uint64_t{INT_MAX} + 1 : uint64_t{INT_MAX};
+DaemonCommand::DaemonCommand() : serviceDeadlineMs(Impl::kDefaultServiceDeadlineMs) {}
+
+bool parseListenerId(const std::string& text, uint32_t* id, std::string* error) {
     uint64_t value = 0;
-    bool tooLarge = false;
-    for (; position < text.size(); ++position) {
-        const int digit = digitValue(text[position], base);
-        if (digit < 0) {
-            *error = "--listener-id " + quoted +
-                     " is not a number: give decimal digits or 0x "
-                     "and hexadecimal digits";
+    switch (readNumber(text, true, UINT32_MAX, &value)) {
+        case Number::Read:
+            *id = static_cast<uint32_t>(value);
+            return true;
+        case Number::NotANumber:
+            *error = "--listener-id " + morrowgate::shownArgument(text) +
+                     " is not a number: give decimal digits or 0x and hexadecimal digits";
             return false;
-        }
-        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-        if (value > limit) {
-            tooLarge = true;
-            value = limit + 1;  // keeps the product in range while the digits are checked
-        }
+        case Number::TooLarge:
+            break;
     }
-    if (tooLarge) {
-        *error = "--listener-id " + quoted +
-                 " does not fit an int (-2147483648 to 2147483647, "
-                 "or 0x0 to 0x7FFFFFFF)";
-        return false;
-    }
-    *id = negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
-    return true;
+    *error = "--listener-id " + morrowgate::shownArgument(text) +
+             " is out of range (0 to 4294967295, or 0x0 to 0xFFFFFFFF)";
+    return false;
 }
 
 DaemonCommand parseDaemonCommand(int argc, char* const argv[]) {
@@ -82,34 +145,39 @@ DaemonCommand parseDaemonCommand(int argc, char* const argv[]) {
         command.error = morrowgate::unexpectedArgument(line.operands.front());
         return command;
     }
-    bool haveId = false;
-    bool help = false;
-    bool version = false;
+    bool given[kVersion + 1] = {};
     for (const morrowgate::ParsedOption& option : line.options) {
+        const bool once = option.id == kListenerId || option.id == kServiceDeadline;
+        if (given[option.id] && once) {
+            command.error = option.name + " is given more than once";
+            return command;
+        }
+        given[option.id] = true;
+        bool read = true;
         switch (option.id) {
             case kListenerId:
-                if (haveId) {
-                    command.error = "--listener-id is given more than once";
-                    return command;
-                }
-                if (!parseListenerId(option.value, &command.listenerId, &command.error)) {
-                    return command;
-                }
-                haveId = true;
+                read = parseListenerId(option.value, &command.listenerId, &command.error);
+                break;
+            case kServiceDeadline:
+                read = parseServiceDeadline(option.value, &command.serviceDeadlineMs,
+                                            &command.error);
+                break;
+            case kFollowService:
+                read = addFollowedService(option.value, &command.followedServices, &command.error);
                 break;
             case kHelp:
-                help = true;
-                break;
             case kVersion:
-                version = true;
                 break;
         }
+        if (!read) {
+            return command;
+        }
     }
-    if (help) {
+    if (given[kHelp]) {
         command.action = DaemonCommand::Action::Help;
-    } else if (version) {
+    } else if (given[kVersion]) {
         command.action = DaemonCommand::Action::Version;
-    } else if (!haveId) {
+    } else if (!given[kListenerId]) {
         command.error = "--listener-id is missing";
     } else {
         command.action = DaemonCommand::Action::Run;
@@ -118,18 +186,35 @@ DaemonCommand parseDaemonCommand(int argc, char* const argv[]) {
 }
 
 std::string daemonUsage() {
-    return "Usage: morrowgate_listenerd --listener-id ID\n"
-           "\n"
-           "Hosts libMorrowgate_listener: answers the secure world's uid -> TEEC_UUID requests\n"
-           "under the secure channel's listener id ID, and rebuilds the listener when the\n"
-           "client-app-info service appears or comes back after it died. SIGTERM or SIGINT\n"
-           "stops it.\n"
-           "\n"
-           "  --listener-id ID  decimal, or hexadecimal after 0x (19783 or 0x4D47); fits an int\n"
-           "  --help            print this help and exit\n"
-           "  --version         print the version and exit\n"
-           "\n"
-           "Exit status: 0 stopped by a signal; 1 the listener could not be started or\n"
-           "stopped; 2 a bad command line.\n"
-           "Logs: logcat -s UIDLookupListener morrowgate_listenerd\n";
+    const RetryDelay delays;
+    char text[2048];
+    snprintf(text, sizeof(text),
+             "Usage: morrowgate_listenerd --listener-id ID [--service-deadline-ms MS]\n"
+             "                            [--follow-service NAME]...\n"
+             "\n"
+             "Hosts libMorrowgate_listener: answers the secure world's uid -> TEEC_UUID requests\n"
+             "under the secure channel's listener id ID, and rebuilds the listener when the\n"
+             "client-app-info service appears or comes back after it died, and so for each\n"
+             "service it is told to follow. A listener that cannot be started is tried again\n"
+             "after %lld s, then after twice the previous delay, up to %lld s, and at once\n"
+             "when a followed service appears. SIGTERM or SIGINT stops it.\n"
+             "\n"
+             "  --listener-id ID          0 to 4294967295: decimal, or hexadecimal after 0x\n"
+             "                            (19783 or 0x4D47)\n"
+             "  --service-deadline-ms MS  how long a lookup waits for the client-app-info\n"
+             "                            service: 1 to %lld ms (default %lld)\n"
+             "  --follow-service NAME     a service the secure channel needs, such as its HAL\n"
+             "                            instance: its return rebuilds the listener; may be\n"
+             "                            given several times\n"
+             "  --help                    print this help and exit\n"
+             "  --version                 print the version and exit\n"
+             "\n"
+             "Exit status: 0 stopped by a signal; 1 a listener could not be stopped, or the\n"
+             "daemon could not set up its signals; 2 a bad command line.\n"
+             "Logs: logcat -s UIDLookupListener morrowgate_listenerd\n",
+             static_cast<long long>(delays.first().count() / 1000),
+             static_cast<long long>(delays.longest().count() / 1000),
+             static_cast<long long>(Impl::kMaxServiceDeadlineMs),
+             static_cast<long long>(Impl::kDefaultServiceDeadlineMs));
+    return text;
 }

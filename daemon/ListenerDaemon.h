@@ -1,66 +1,88 @@
-// The logic of morrowgate_listenerd: one listener, kept serving while the client-app-info
-// service comes and goes.
+// The logic of morrowgate_listenerd: one listener, kept serving while the services it depends on
+// come and go, and retried while it cannot be started.
 //
-// run() is the daemon's main thread. It builds the listener (constructs and starts it), and
-// builds it anew when the service appears after the listener was started without it, or comes
-// back after it died, so that the listener's client holds the live service; a death alone never
-// tears the listener down, which goes on answering system uids. The watcher thread and death
-// notices only report events (DaemonEvents.h); the listener is built and destroyed on the main
-// thread alone. requestStop() ends run(): the listener is destroyed (it unregisters, answering
-// a request in flight first) and run() returns 0, or 1 when it could not be stopped.
+// run() is the daemon's main thread and the only one that builds, rebuilds and destroys the
+// listener or touches a service's binder. It watches the client-app-info service by its
+// registration notices (ServiceWatcher.h), and rebuilds the listener when the service appears
+// after the listener was started without it, or comes back after it died, so that the
+// listener's client holds the live service; a death alone never tears the listener down, which
+// goes on answering system uids. It follows the services it is given (a secure-channel HAL,
+// say) the same way: when one comes back after it died, the listener is built anew, for the
+// channel's registrations went with it. A listener that cannot be started is tried again after
+// a growing delay (RetryDelay.h), or at once when a watched service appears. requestStop() ends
+// run(): the listener is destroyed (it answers a request in flight first and unregisters) and
+// run() returns 0, or 1 when it could not be stopped, which is also the end of a rebuild whose
+// old listener cannot be stopped. Nothing else ends run().
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <vector>
 
 #include "DaemonEvents.h"
+#include "RetryDelay.h"
 #include "ServiceWatcher.h"
 #include "UIDLookupListener.h"
 
 class ListenerDaemon {
 public:
     struct Settings {
-        int listenerId;
-        // Wait before asking the service manager again after it refused.
-        std::chrono::milliseconds retryDelay{1000};
+        uint32_t listenerId = 0;
+        int64_t serviceDeadlineMs = UIDLookupListener::Impl::kDefaultServiceDeadlineMs;
+        // Watched besides the client-app-info service, by their registered names.
+        std::vector<std::string> followedServices;
+        // Between attempts to start a listener, and to ask for a service's notices.
+        std::chrono::milliseconds firstRetryDelay = RetryDelay::kFirst;
+        std::chrono::milliseconds longestRetryDelay = RetryDelay::kLongest;
     };
 
     static constexpr int kExitStopped = 0;
-    static constexpr int kExitFailed = 1;  // the listener could not be started or stopped
+    static constexpr int kExitFailed = 1;  // a listener could not be stopped
 
     explicit ListenerDaemon(const Settings& settings);
-    // After run() has returned (or if it was never called). Waits for the watcher thread, which
-    // may be waiting for the service to appear (see ServiceWatcher.h), and stops a listener
-    // that run() left running; one that still cannot be stopped is kept for the rest of the
-    // process, since its request thread uses it.
+    // After run() has returned, or if it was never called. Stops a listener that run() left
+    // running; one that still cannot be stopped is kept for the rest of the process, since its
+    // request thread uses it.
     ~ListenerDaemon();
     ListenerDaemon(const ListenerDaemon&) = delete;
     ListenerDaemon& operator=(const ListenerDaemon&) = delete;
 
     // Runs the daemon on the calling thread until requestStop(); called once. Returns
-    // kExitStopped, or kExitFailed after a listener failed to start or to stop.
+    // kExitStopped, or kExitFailed when a listener could not be stopped.
     int run();
-    // Any thread, any number of times; |reason| is logged.
+    // Any thread, any number of times; the first |reason| is logged.
     void requestStop(const std::string& reason);
 
 private:
-    bool startListener();
+    using Clock = DaemonEvents::Clock;
+
+    struct Watch {
+        std::unique_ptr<ServiceWatcher> watcher;
+        uint64_t registrationsSeen = 0;
+        RetryDelay retry;
+        Clock::time_point retryAt;  // when its notices are asked for again, if refused
+    };
+
+    void startWatching(Watch& watch);
+    // Takes in deaths and registrations, and asks again for notices refused before.
+    void takeNotices(const DaemonEvents::State& state);
+    // Starts, rebuilds or waits as the services and the retry delay say; false when a listener
+    // could not be stopped.
+    bool serve();
+    void tryToStart();
     bool destroyListener();
     int stop(const std::string& reason);
+    std::vector<uint64_t> liveAppearances() const;
+    Clock::time_point nextDeadline() const;
 
     const Settings mSettings;
     const std::shared_ptr<DaemonEvents> mEvents;
-    // The watcher and the listener's client hold the one proxy this process has of the service.
-    // Every use and release of it by the daemon's threads is made under this lock, so that the
-    // release that destroys it is ordered after every other use, also for ThreadSanitizer, which
-    // cannot see the reference counting inside Debian's libutils.
-    std::mutex mBinderLock;
-    ServiceWatcher mWatcher;
+    std::vector<Watch> mWatches;
     std::shared_ptr<UIDLookupListener::Impl> mListener;
-    // The appearance of the service that was up when mListener was built; 0 for none.
-    uint64_t mBuiltWith = 0;
-    uint64_t mDeathsLogged = 0;
+    // The live appearance of each service when the listener was last built or tried.
+    std::vector<uint64_t> mTriedWith;
+    RetryDelay mStartRetry;
+    Clock::time_point mStartAt;  // the next try of a listener that could not be started
 };

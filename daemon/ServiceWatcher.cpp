@@ -1,143 +1,141 @@
 #include "ServiceWatcher.h"
 
-#include <string.h>
-
 #include <utility>
 
+#include <android/os/BnServiceCallback.h>
+#include <binder/IInterface.h>
 #include <binder/IServiceManager.h>
+#include <binder/Status.h>
+#include <utils/String16.h>
+#include <utils/String8.h>
 
 #include "DaemonLog.h"
-#include "morrowgate/ClientAppInfoService.h"
 
 using ::android::IBinder;
 using ::android::sp;
 using ::android::status_t;
 using ::android::wp;
-using ::morrowgate::kClientAppInfoServiceName;
+using ::android::binder::Status;
 
 namespace {
 
-// Runs on a binder thread: it only reports, and holds the events rather than the daemon, which
-// may be gone by the time a late notice arrives.
+// Both run on a binder thread: they only report, and hold the events rather than the watcher,
+// which may be gone by the time a late notice arrives.
 class DeathReport : public IBinder::DeathRecipient {
 public:
-    DeathReport(std::shared_ptr<DaemonEvents> events, uint64_t appearance)
-        : mEvents(std::move(events)), mAppearance(appearance) {}
+    DeathReport(std::shared_ptr<DaemonEvents> events, size_t index, uint64_t appearance)
+        : mEvents(std::move(events)), mIndex(index), mAppearance(appearance) {}
 
-    void binderDied(const wp<IBinder>& /*who*/) override { mEvents->serviceDied(mAppearance); }
+    void binderDied(const wp<IBinder>& /*who*/) override {
+        mEvents->serviceDied(mIndex, mAppearance);
+    }
 
 private:
     const std::shared_ptr<DaemonEvents> mEvents;
+    const size_t mIndex;
     const uint64_t mAppearance;
+};
+
+class RegistrationReport : public android::os::BnServiceCallback {
+public:
+    RegistrationReport(std::shared_ptr<DaemonEvents> events, size_t index)
+        : mEvents(std::move(events)), mIndex(index) {}
+
+    // The binder is not kept: the main thread looks the name up itself.
+    Status onRegistration(const std::string& /*name*/, const sp<IBinder>& /*binder*/) override {
+        mEvents->serviceRegistered(mIndex);
+        return Status::ok();
+    }
+
+private:
+    const std::shared_ptr<DaemonEvents> mEvents;
+    const size_t mIndex;
 };
 
 }  // namespace
 
-ServiceWatcher::ServiceWatcher(std::shared_ptr<DaemonEvents> events,
-                               std::chrono::milliseconds retryDelay, std::mutex& binderLock)
-    : mEvents(std::move(events)),
-      mRetryDelay(retryDelay),
-      mBinderLock(binderLock),
-      mName(kClientAppInfoServiceName),
-      mThread() {}
+ServiceWatcher::ServiceWatcher(std::shared_ptr<DaemonEvents> events, size_t index,
+                               WatchedService service)
+    : mEvents(std::move(events)), mIndex(index), mWatched(std::move(service)) {}
 
 ServiceWatcher::~ServiceWatcher() {
-    if (mThreadStarted) {
-        pthread_join(mThread, nullptr);
-    }
-    std::lock_guard<std::mutex> guard(mBinderLock);
-    forgetService();
+    stop();
 }
 
-void ServiceWatcher::lookUpNow() {
-    std::lock_guard<std::mutex> guard(mBinderLock);
-    sp<IBinder> service = android::defaultServiceManager()->checkService(mName);
-    if (service == nullptr) {
-        DAEMON_LOGI("the client-app-info service %s is not up yet", kClientAppInfoServiceName);
-        return;
-    }
-    watchService(service);
-}
-
-bool ServiceWatcher::start() {
-    const int error = pthread_create(&mThread, nullptr, threadEntry, this);
-    if (error != 0) {
-        DAEMON_LOGE("cannot start the thread that watches the client-app-info service: %s",
-                    strerror(error));
+bool ServiceWatcher::start(std::string* error) {
+    // The service manager's own interface; the C++ one has no notices on API 30.
+    sp<android::os::IServiceManager> manager =
+            android::interface_cast<android::os::IServiceManager>(
+                    android::IInterface::asBinder(android::defaultServiceManager()));
+    if (manager == nullptr) {
+        *error = "no service manager";
         return false;
     }
-    mThreadStarted = true;
+    sp<android::os::IServiceCallback> callback = new RegistrationReport(mEvents, mIndex);
+    const Status status = manager->registerForNotifications(mWatched.name, callback);
+    if (!status.isOk()) {
+        *error = status.toString8().string();
+        return false;
+    }
+    mManager = std::move(manager);
+    mCallback = std::move(callback);
+    DAEMON_LOGI("watching the registrations of %s", mWatched.name.c_str());
+    lookUp();
+    if (mService == nullptr) {
+        DAEMON_LOGI("%s is not up yet", mWatched.description.c_str());
+    }
     return true;
 }
 
-void* ServiceWatcher::threadEntry(void* watcher) {
-    static_cast<ServiceWatcher*>(watcher)->watch();
-    return nullptr;
-}
-
-void ServiceWatcher::watch() {
-    for (;;) {
-        if (mService != nullptr) {
-            if (!mEvents->waitForDeath(mAppearance)) {
-                break;
-            }
-            std::lock_guard<std::mutex> guard(mBinderLock);
-            forgetService();
-        }
-        DAEMON_LOGI("waiting for the client-app-info service %s", kClientAppInfoServiceName);
-        sp<IBinder> service = android::defaultServiceManager()->waitForService(mName);
-        if (service == nullptr) {
-            if (mEvents->stopping()) {
-                break;
-            }
-            DAEMON_LOGE("the service manager refused to wait for %s; asking again in %lld ms",
-                        kClientAppInfoServiceName, static_cast<long long>(mRetryDelay.count()));
-        } else {
-            std::lock_guard<std::mutex> guard(mBinderLock);
-            const bool watching = !mEvents->stopping() && watchService(service);
-            service.clear();
-            if (watching) {
-                continue;
-            }
-            if (mEvents->stopping()) {
-                break;
-            }
-        }
-        if (mEvents->waitForStop(mRetryDelay)) {
-            break;
-        }
+void ServiceWatcher::lookUp() {
+    sp<IBinder> service = android::defaultServiceManager()->checkService(
+            android::String16(mWatched.name.c_str()));
+    if (service == nullptr || service == mService) {
+        return;  // gone again (its next registration brings a notice), or watched already
     }
-    std::lock_guard<std::mutex> guard(mBinderLock);
-    forgetService();
-}
-
-bool ServiceWatcher::watchService(const sp<IBinder>& service) {
-    const uint64_t appearance = mAppearance + 1;
-    sp<IBinder::DeathRecipient> recipient = new DeathReport(mEvents, appearance);
+    // An appearance replaced by another registration: the new one is what a client gets now.
+    forget();
+    const uint64_t appearance = mAppearances + 1;
+    sp<IBinder::DeathRecipient> recipient = new DeathReport(mEvents, mIndex, appearance);
     const status_t linked = service->linkToDeath(recipient);
+    const char* description = mWatched.description.c_str();
     if (linked == android::INVALID_OPERATION) {
         // A service in this very process: it cannot die while the daemon lives.
         recipient.clear();
+        DAEMON_LOGI("%s is up, in this process", description);
     } else if (linked == android::DEAD_OBJECT) {
-        DAEMON_LOGW("the client-app-info service died before it could be watched");
-        return false;
+        DAEMON_LOGW("%s died before it could be watched; waiting for its next registration",
+                    description);
+        return;
     } else if (linked != android::OK) {
-        DAEMON_LOGE("cannot watch the client-app-info service: linkToDeath returned %d", linked);
+        DAEMON_LOGE("cannot watch %s: linkToDeath returned %d", description, linked);
+        return;
+    } else {
+        DAEMON_LOGI("%s is up; watching it for death", description);
+    }
+    mService = std::move(service);
+    mRecipient = std::move(recipient);
+    mAppearances = appearance;
+}
+
+bool ServiceWatcher::takeDeath(uint64_t diedUpTo) {
+    if (mService == nullptr || diedUpTo < mAppearances) {
         return false;
     }
-    if (recipient != nullptr) {
-        DAEMON_LOGI("the client-app-info service is up; watching it for death");
-    } else {
-        DAEMON_LOGI("the client-app-info service is up, in this process");
-    }
-    mService = service;
-    mRecipient = std::move(recipient);
-    mAppearance = appearance;
-    mEvents->serviceLinked(appearance);
+    forget();
     return true;
 }
 
-void ServiceWatcher::forgetService() {
+void ServiceWatcher::stop() {
+    if (mCallback != nullptr) {
+        mManager->unregisterForNotifications(mWatched.name, mCallback);
+        mCallback.clear();
+        mManager.clear();
+    }
+    forget();
+}
+
+void ServiceWatcher::forget() {
     if (mRecipient != nullptr) {
         // DEAD_OBJECT once its death was reported; a report still running reaches only the
         // events, which it holds.

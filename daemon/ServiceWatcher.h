@@ -1,56 +1,67 @@
-// Watches the client-app-info service by its registered name, on a thread of its own: waits
-// until the service is there, links to its death, waits for the death, and again. It reports
-// into DaemonEvents and never touches the listener.
+// Watches one service by its registered name for the daemon's main thread. The service manager
+// sends a notice of each registration of the name (registerForNotifications with an
+// IServiceCallback); the main thread then looks the name up (checkService) and links to the
+// death of what it finds. Notices and deaths arrive on the process's binder thread and only
+// report into DaemonEvents; every use and release of the service's binder happens on the main
+// thread, so that the release that destroys it comes after every other use.
+//
+// Threading: the main thread alone calls the members.
 #pragma once
 
-#include <pthread.h>
-
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <string>
 
+#include <android/os/IServiceCallback.h>
+#include <android/os/IServiceManager.h>
 #include <binder/IBinder.h>
-#include <utils/String16.h>
 
 #include "DaemonEvents.h"
 
+struct WatchedService {
+    std::string name;         // as registered with the service manager
+    std::string description;  // for log lines: "the client-app-info service"
+};
+
 class ServiceWatcher {
 public:
-    // |retryDelay|: how long to wait before asking again after the service manager refused.
-    // |binderLock|: held around every use and release of the service's binder here; the owner
-    // holds it around the listener's start and stop, which use and release the same binder.
-    ServiceWatcher(std::shared_ptr<DaemonEvents> events, std::chrono::milliseconds retryDelay,
-                   std::mutex& binderLock);
-    // Waits for the thread, so stopping must have been requested. The thread may be inside
-    // waitForService, which returns only once the service appears or the service manager
-    // refuses; a device's process therefore ends without destroying the watcher.
+    // |index|: the service's number in |events|.
+    ServiceWatcher(std::shared_ptr<DaemonEvents> events, size_t index, WatchedService service);
+    // stop().
     ~ServiceWatcher();
     ServiceWatcher(const ServiceWatcher&) = delete;
     ServiceWatcher& operator=(const ServiceWatcher&) = delete;
 
-    // Once, before start(): looks the service up without waiting and watches it if it is there,
-    // so that the first listener is built knowing whether it is.
-    void lookUpNow();
-    // Starts the thread; false (logged) if it could not be created.
-    bool start();
+    const WatchedService& service() const { return mWatched; }
+
+    // Asks for the notices, then looks the name up once, since a registration made before may
+    // not be noticed. False with *error when the service manager refused: ask again later.
+    bool start(std::string* error);
+    bool started() const { return mCallback != nullptr; }
+
+    // After a registration notice: looks the name up and watches what it finds when that is not
+    // the appearance watched already; a binder that died before it could be linked is left
+    // for its next registration.
+    void lookUp();
+    // After death notices up to appearance |diedUpTo|: true when the one watched died, which
+    // is then forgotten.
+    bool takeDeath(uint64_t diedUpTo);
+    // The appearance watched, or 0 when none is up.
+    uint64_t liveAppearance() const { return mService != nullptr ? mAppearances : 0; }
+
+    // Ends the notices and the death watch; a notice already on its way only reaches the events.
+    void stop();
 
 private:
-    static void* threadEntry(void* watcher);
-    void watch();
-    // Links |service| as the next appearance; false (logged) when it cannot be watched. These
-    // two run under mBinderLock.
-    bool watchService(const android::sp<android::IBinder>& service);
-    void forgetService();
+    void forget();
 
     const std::shared_ptr<DaemonEvents> mEvents;
-    const std::chrono::milliseconds mRetryDelay;
-    std::mutex& mBinderLock;
-    const android::String16 mName;
-    // The appearance being watched, touched by the thread only once it runs.
+    const size_t mIndex;
+    const WatchedService mWatched;
+    android::sp<android::os::IServiceManager> mManager;
+    android::sp<android::os::IServiceCallback> mCallback;
     android::sp<android::IBinder> mService;
-    android::sp<android::IBinder::DeathRecipient> mRecipient;
-    uint64_t mAppearance = 0;
-    pthread_t mThread;
-    bool mThreadStarted = false;
+    android::sp<android::IBinder::DeathRecipient> mRecipient;  // null for one in this process
+    uint64_t mAppearances = 0;
 };

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "DaemonLog.h"
 #include "DaemonOptions.h"
 #include "ListenerDaemon.h"
 #include "StopSignals.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
             printf("morrowgate_listenerd %s\n", MORROWGATE_VERSION);
             return 0;
         case DaemonCommand::Action::Refuse:
+            // init discards stderr: the log is where a bad line in the .rc shows.
+            DAEMON_LOGE("refusing the command line: %s", command.error.c_str());
             fprintf(stderr,
                     "morrowgate_listenerd: %s\n"
                     "Try 'morrowgate_listenerd --help' for more information.\n",
@@ -30,15 +33,19 @@ int main(int argc, char** argv) {
             break;
     }
 
-    ListenerDaemon daemon(ListenerDaemon::Settings{command.listenerId});
+    ListenerDaemon::Settings settings;
+    settings.listenerId = command.listenerId;
+    settings.serviceDeadlineMs = command.serviceDeadlineMs;
+    settings.followedServices = command.followedServices;
+    ListenerDaemon daemon(settings);
     if (!startStopSignalThread([&daemon](int signalNumber) {
             daemon.requestStop(signalNumber == SIGTERM ? "SIGTERM received" : "SIGINT received");
         })) {
         return ListenerDaemon::kExitFailed;
     }
     const int status = daemon.run();
-    // Ends here, without destructors: the watcher may be inside waitForService, which nothing
-    // interrupts, and a listener that could not be stopped still runs on its state.
+    // Ends here, without destructors: a listener that could not be stopped still runs on its
+    // state, and a service call the listener gave up on may still hold a worker.
     fflush(stdout);
     fflush(stderr);
     _exit(status);

@@ -4,13 +4,17 @@
 # lacks. Fails when a source reaches for a host stand-in's header or API.
 #
 #   1. Include path: the library's include/, listener/, appinfo/, appinfo/include/, channel/, the
-#      identity room's identity/include/, the daemon's daemon/, the command line's
-#      cmdline/include/ and Debian's platform headers (/usr/include/android); OpenSSL and the
+#      identity room's identity/include/ and identity/text/include/, the daemon's daemon/, the
+#      command line's cmdline/include/ and Debian's platform headers (/usr/include/android); OpenSSL and the
 #      C/C++ libraries from the system. Every header a compile reads must come from those places or from Debian's
-#      libc, libstdc++, compiler, OpenSSL or Android packages.
+#      libc, libstdc++, compiler, OpenSSL or Android packages, or be one that a device's libbinder
+#      generates and exports from its own .aidl files (android/os/IServiceManager.h and its
+#      callbacks): those are generated here with Debian's aidl from the genuine .aidl files of
+#      ../shared/android11-binder-extras.tar.gz (MORROWGATE_BINDER_EXTRAS may name it).
 #   2. Symbols: what the objects leave undefined must be provided by liblog, libutils, libcrypto
 #      or the C/C++ runtime, or be a libRavlinkAPI function of channel/RavlinkAPI.h or a libbinder
-#      class the library uses; libcutils and libbase are not among the device build's libraries.
+#      class the library and the daemon use (the generated android::os interfaces among them);
+#      libcutils and libbase are not among the device build's libraries.
 #   The bridge's system-side libRavlinkAPI (channel/bridge/client/) is checked alike, with the
 #   interface's cpp code, which a device's vendor.morrowgate.ravlink-V1-cpp provides, generated
 #   into the output directory by Debian's aidl (scripts/host-aidl.py).
@@ -62,14 +66,18 @@ aidl_root="$(sed -n 's/^MORROWGATE_BRIDGE_AIDL_ROOT //p' <<<"$cmake_out")"
 frozen_api="$(sed -n 's/^MORROWGATE_BRIDGE_FROZEN_API //p' <<<"$cmake_out")"
 [ ${#sources[@]} -gt 0 ] && [ -n "$namespace" ] || { echo "$cmake_out" >&2; exit 2; }
 
+extras="${MORROWGATE_BINDER_EXTRAS:-$root/../shared/android11-binder-extras.tar.gz}"
+os_aidl="$out/os-aidl"
+
 # Debian's platform headers are the Android 10 generation and use std::unique_ptr and
 # std::numeric_limits without including <memory> or <limits>, which a device's libc++ pulls in.
 flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
        -include memory -include limits
        "-DMORROWGATE_UID_NAMESPACE=\"$namespace\"" "-DMORROWGATE_VERSION=\"0\""
-       -Iinclude -Iidentity/include -Ilistener -Iappinfo -Iappinfo/include -Ichannel -Idaemon
+       -Iinclude -Iidentity/include -Iidentity/text/include -Ilistener -Iappinfo -Iappinfo/include
+       -Ichannel -Idaemon
        -Icmdline/include -Ichannel/bridge -Ichannel/bridge/client -I"$out/aidl-cpp/include"
-       -isystem "$platform_include")
+       -isystem "$platform_include" -isystem "$os_aidl/include")
 
 failed=0
 fail() { echo "conformance: $*" >&2; failed=1; }
@@ -82,6 +90,12 @@ for lang in cpp ndk; do
         --out "$out/aidl-$lang" "$aidl_file" || { echo "conformance: aidl failed" >&2; exit 2; }
 done
 sources+=("$(find "$out/aidl-cpp/src" -name '*.cpp')")
+# The headers a device's libbinder generates from its own .aidl files and exports.
+cmake -DEXTRAS="$extras" -DOUT="$os_aidl/input" -P "$root/cmake/PlatformAidl.cmake"
+for interface in ServiceManager ServiceCallback ClientCallback; do
+    aidl --lang=cpp -I"$os_aidl/input" "$os_aidl/input/android/os/I$interface.aidl" \
+        -o "$os_aidl/generated" -h "$os_aidl/include" >/dev/null
+done
 pids=() what=()
 for cxx in $compilers; do
     command -v "$cxx" >/dev/null || { fail "compiler $cxx not found"; continue; }
@@ -111,6 +125,7 @@ for h in "${headers[@]}"; do
         "$root"/identity/table/*) fail "reads the host-side header ${h#"$root"/}" ;;
         "$root"/include/* | "$root"/identity/* | "$root"/listener/* | "$root"/appinfo/* \
             | "$root"/channel/* | "$root"/daemon/* | "$root"/cmdline/* | "$out"/aidl-cpp/*) ;;
+        "$os_aidl"/include/*) ;;
         "$root"/*) fail "reads the host-side header ${h#"$root"/}" ;;
         *) system_headers+=("$h") ;;
     esac
@@ -147,7 +162,7 @@ undefined="$(nm --undefined-only "${objects[@]}" | awk '$1=="U" {print $2}' | so
 leftover="$(comm -23 <(echo "$undefined") <(sort -u <(echo "$defined") <(echo "$provided")))"
 
 channel_api="$(grep -oE '\bRavlink_[a-z_]+\b' channel/RavlinkAPI.h | sort -u)"
-binder_api='^(non-virtual thunk to |virtual thunk to |vtable for |VTT for |construction vtable for )?android::(IInterface|BpRefBase|BBinder|IBinder|BpBinder|Parcel|IServiceManager|defaultServiceManager|ProcessState|IPCThreadState|binder::Status|internal::Stability)\b'
+binder_api='^(non-virtual thunk to |virtual thunk to |vtable for |VTT for |construction vtable for )?android::(IInterface|BpRefBase|BBinder|IBinder|BpBinder|Parcel|IServiceManager|defaultServiceManager|ProcessState|IPCThreadState|binder::Status|internal::Stability|os::(I|Bn|Bp)(ServiceManager|ServiceCallback|ClientCallback))\b'
 linker_defined='^(_GLOBAL_OFFSET_TABLE_|__dso_handle|_DYNAMIC)$'
 while read -r sym; do
     [ -n "$sym" ] || continue

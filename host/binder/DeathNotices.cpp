@@ -1,82 +1,10 @@
-#define LOG_TAG "DeathNotices"
-
 #include "DeathNotices.h"
 
-#include <log/log.h>
-#include <pthread.h>
-#include <string.h>
-
-#include <condition_variable>
-#include <deque>
 #include <utility>
 
+#include "BinderThread.h"
+
 namespace android::hostbinder {
-
-namespace {
-
-struct Notice {
-    std::shared_ptr<DeathLink> link;
-    wp<IBinder> who;
-};
-
-// The process's queue of death notices and its binder thread.
-class NoticeQueue {
-public:
-    void push(Notice notice) {
-        std::lock_guard<std::mutex> guard(mLock);
-        mNotices.push_back(std::move(notice));
-        mQueued.notify_one();
-    }
-
-    void startThread() {
-        std::lock_guard<std::mutex> guard(mLock);
-        if (mThreadStarted) {
-            return;
-        }
-        pthread_t thread;
-        const int error = pthread_create(&thread, nullptr, threadEntry, this);
-        if (error != 0) {
-            ALOGE("cannot start a binder thread: %s", strerror(error));
-            return;
-        }
-        pthread_detach(thread);
-        mThreadStarted = true;
-    }
-
-private:
-    static void* threadEntry(void* queue) {
-        pthread_setname_np(pthread_self(), "binder:host");
-        static_cast<NoticeQueue*>(queue)->serve();
-        return nullptr;
-    }
-
-    // Like a device's pool thread, it serves for the rest of the process.
-    void serve() {
-        for (;;) {
-            Notice notice;
-            {
-                std::unique_lock<std::mutex> lock(mLock);
-                mQueued.wait(lock, [&] { return !mNotices.empty(); });
-                notice = std::move(mNotices.front());
-                mNotices.pop_front();
-            }
-            notice.link->deliver(notice.who);
-        }
-    }
-
-    std::mutex mLock;
-    std::condition_variable mQueued;
-    std::deque<Notice> mNotices;
-    bool mThreadStarted = false;
-};
-
-NoticeQueue& theQueue() {
-    // Never destroyed: the binder thread uses it until the process ends.
-    static NoticeQueue* const queue = new NoticeQueue();
-    return *queue;
-}
-
-}  // namespace
 
 status_t DeathLink::link(const sp<IBinder::DeathRecipient>& recipient, void* cookie,
                          uint32_t flags) {
@@ -123,7 +51,7 @@ void DeathLink::serviceDied(const wp<IBinder>& who) {
             return;
         }
     }
-    theQueue().push(Notice{shared_from_this(), who});
+    postToBinderThread([link = shared_from_this(), who] { link->deliver(who); });
 }
 
 void DeathLink::deliver(const wp<IBinder>& who) {
@@ -160,10 +88,6 @@ void DeathLink::close() {
 void DeathLink::awaitDelivery(std::unique_lock<std::mutex>& lock) {
     // A recipient may unlink, or release the proxy, from within binderDied.
     mDelivered.wait(lock, [&] { return !mDelivering || mDeliverer == std::this_thread::get_id(); });
-}
-
-void startBinderThreads() {
-    theQueue().startThread();
 }
 
 }  // namespace android::hostbinder

@@ -1,8 +1,7 @@
 // Death notices on this host. A proxy keeps the recipients linked through it in a DeathLink.
-// When its service's process dies the link is queued, and a binder thread (started by
-// ProcessState::startThreadPool) tells the recipients, as a device's driver queues a dead-binder
-// notice for whichever thread of the process reads it next. Without a binder thread notices
-// wait in the queue.
+// When its service's process dies the link is queued for the process's binder thread
+// (BinderThread.h), which tells the recipients, as a device's driver queues a dead-binder notice
+// for whichever thread of the process reads it next.
 #pragma once
 
 #include <binder/IBinder.h>
@@ -55,8 +54,5 @@ private:
     bool mDelivering = false;
     std::thread::id mDeliverer;
 };
-
-// Starts the process's binder thread unless it runs already (a failure is logged).
-void startBinderThreads();
 
 }  // namespace android::hostbinder

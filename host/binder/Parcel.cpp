@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ParcelObjects.h"
@@ -513,6 +514,25 @@ status_t Parcel::readUtf8FromUtf16(std::string* str) const {
     const String8 utf8(text);
     str->assign(utf8.string(), utf8.size());
     return NO_ERROR;
+}
+
+status_t Parcel::writeUtf8VectorAsUtf16Vector(const std::vector<std::string>& val) {
+    status_t (Parcel::*write)(const std::string&) = &Parcel::writeUtf8AsUtf16;
+    return writeTypedVector(val, write);
+}
+
+status_t Parcel::readUtf8VectorFromUtf16Vector(std::vector<std::string>* val) const {
+    const size_t start = mDataPos;
+    int32_t count;
+    if (status_t err = readInt32(&count); err != NO_ERROR) {
+        return err;
+    }
+    // Sized by a count only once the bytes left could hold that many strings.
+    if (count >= 0 && static_cast<size_t>(count) > dataAvail() / kMinString16Bytes) {
+        return NOT_ENOUGH_DATA;
+    }
+    setDataPosition(start);
+    return readTypedVector(val, &Parcel::readUtf8FromUtf16);
 }
 
 status_t Parcel::writeString16Vector(const std::vector<String16>& val) {

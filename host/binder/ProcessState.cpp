@@ -1,8 +1,13 @@
-// The process's binder state: here only what a process needs to receive death notices, its
-// thread pool. There is no driver to open; ProcessState::self() stands for it.
+// The process's binder state: here only what a process needs to receive death notices and
+// oneway calls, its thread pool. There is no driver to open; ProcessState::self() stands for it.
+// The pool is always the one binder thread of BinderThread.h; the largest size a process asks
+// for is recorded for its tests.
 #include <binder/ProcessState.h>
 
-#include "DeathNotices.h"
+#include <atomic>
+
+#include "BinderThread.h"
+#include "hostbinder/HostProcessState.h"
 
 namespace android {
 
@@ -10,6 +15,9 @@ namespace {
 
 constexpr char kDriverName[] = "/dev/binder";
 constexpr size_t kDefaultMaxThreads = 15;
+
+// What the process last asked for, readable by its tests (mMaxThreads is private).
+std::atomic<size_t> gAskedMaxThreads{kDefaultMaxThreads};
 
 }  // namespace
 
@@ -40,6 +48,13 @@ ProcessState::~ProcessState() {
     pthread_mutex_destroy(&mThreadCountLock);
 }
 
+status_t ProcessState::setThreadPoolMaxThreadCount(size_t maxThreads) {
+    AutoMutex guard(mLock);
+    mMaxThreads = maxThreads;
+    gAskedMaxThreads = maxThreads;
+    return NO_ERROR;
+}
+
 void ProcessState::startThreadPool() {
     AutoMutex guard(mLock);
     mThreadPoolStarted = true;
@@ -48,3 +63,11 @@ void ProcessState::startThreadPool() {
 }
 
 }  // namespace android
+
+namespace android::hostbinder {
+
+size_t threadPoolMaxThreads() {
+    return gAskedMaxThreads;
+}
+
+}  // namespace android::hostbinder

@@ -1,20 +1,29 @@
 // The service manager of this host: a registry in the process, with each service behind a
-// stand-in for the process boundary (RemoteBinder.h).
+// stand-in for the process boundary (RemoteBinder.h). Its AIDL interface, android.os.
+// IServiceManager as libbinder generates it, is a local binder reached through
+// IInterface::asBinder(defaultServiceManager()), as on a device; registration notices go out on
+// the process's binder thread, as oneway calls from servicemanager would arrive.
 #define LOG_TAG "ServiceManager"
 
 #include <binder/IServiceManager.h>
 
+#include <android/os/BnServiceManager.h>
+#include <android/os/IServiceCallback.h>
 #include <log/log.h>
 #include <utils/String8.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "BinderThread.h"
 #include "RemoteBinder.h"
 #include "hostbinder/HostServiceManager.h"
 
@@ -22,6 +31,7 @@ namespace android {
 
 namespace {
 
+using binder::Status;
 using hostbinder::ServiceHost;
 
 // The names a device's service manager accepts.
@@ -43,12 +53,17 @@ bool isValidServiceName(const String16& name) {
     return true;
 }
 
+class AidlServiceManager;
+
 class HostServiceManager final : public IServiceManager {
 public:
+    HostServiceManager();
+
     sp<IBinder> getService(const String16& name) const override { return checkService(name); }
 
     sp<IBinder> checkService(const String16& name) const override {
         std::shared_ptr<ServiceHost> host;
+        bool killNow = false;
         {
             std::lock_guard<std::mutex> guard(mLock);
             auto it = mServices.find(name);
@@ -56,6 +71,11 @@ public:
                 return nullptr;
             }
             host = it->second.host;
+            killNow = mKillAtLookup.erase(name) != 0;
+        }
+        if (killNow) {
+            // A test's doing: the registry is never a const object.
+            const_cast<HostServiceManager*>(this)->kill(name);
         }
         return host->proxy();
     }
@@ -76,8 +96,9 @@ public:
             Entry& entry = mServices[name];
             replaced = std::move(entry);
             entry = Entry{std::make_shared<ServiceHost>(service), dumpsysFlags};
+            notifyLocked(name, entry.host, nullptr);
         }
-        mAdded.notify_all();
+        mChanged.notify_all();
         // A service registered again replaces the old one, whose process lives on for the
         // clients it already has. |replaced| is released here, outside the lock.
         return OK;
@@ -94,6 +115,7 @@ public:
         return names;
     }
 
+    // As on API 30: it waits with no time limit, and says so once a second.
     sp<IBinder> waitForService(const String16& name) override {
         if (!isValidServiceName(name)) {
             return nullptr;
@@ -103,8 +125,11 @@ public:
             std::unique_lock<std::mutex> lock(mLock);
             const uint64_t resets = mResets;
             ++mWaiters[name];
-            mAdded.notify_all();
-            mAdded.wait(lock, [&] { return mServices.count(name) != 0 || mResets != resets; });
+            mChanged.notify_all();
+            const auto found = [&] { return mServices.count(name) != 0 || mResets != resets; };
+            while (!mChanged.wait_for(lock, std::chrono::seconds(1), found)) {
+                ALOGW("Waited one second for %s", String8(name).string());
+            }
             if (--mWaiters[name] == 0) {
                 mWaiters.erase(name);
             }
@@ -117,16 +142,72 @@ public:
         return host->proxy();
     }
 
-    bool waitForWaiters(const String16& name, size_t count, std::chrono::milliseconds timeout) {
-        std::unique_lock<std::mutex> lock(mLock);
-        return mAdded.wait_for(lock, timeout, [&] {
-            auto it = mWaiters.find(name);
-            return it != mWaiters.end() && it->second >= count;
-        });
-    }
-
     // No VINTF manifest on this host.
     bool isDeclared(const String16& /*name*/) override { return false; }
+
+    Status registerForNotifications(const String16& name,
+                                    const sp<os::IServiceCallback>& callback) {
+        if (!isValidServiceName(name)) {
+            return Status::fromExceptionCode(Status::EX_ILLEGAL_ARGUMENT);
+        }
+        if (callback == nullptr) {
+            return Status::fromExceptionCode(Status::EX_NULL_POINTER);
+        }
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mRefusals > 0) {
+            --mRefusals;
+            return Status::fromExceptionCode(Status::EX_SECURITY,
+                                             "SELinux denied find on the service's type");
+        }
+        mCallbacks[name].push_back(callback);
+        // A service that is there already is announced at once.
+        if (auto it = mServices.find(name); it != mServices.end()) {
+            notifyLocked(name, it->second.host, callback);
+        }
+        mChanged.notify_all();
+        return Status::ok();
+    }
+
+    Status unregisterForNotifications(const String16& name,
+                                      const sp<os::IServiceCallback>& callback) {
+        std::unique_lock<std::mutex> lock(mLock);
+        auto it = mCallbacks.find(name);
+        if (it == mCallbacks.end()) {
+            return Status::fromExceptionCode(Status::EX_ILLEGAL_STATE);
+        }
+        auto& callbacks = it->second;
+        auto found = std::find(callbacks.begin(), callbacks.end(), callback);
+        if (found == callbacks.end()) {
+            return Status::fromExceptionCode(Status::EX_ILLEGAL_STATE);
+        }
+        callbacks.erase(found);
+        if (callbacks.empty()) {
+            mCallbacks.erase(it);
+        }
+        mChanged.notify_all();
+        // A notice running on it is over, its release of the service's proxy included, before
+        // this returns: the caller may then let go of the proxy last, in an order
+        // ThreadSanitizer sees (it cannot see the reference counting inside Debian's libutils).
+        mChanged.wait(lock, [&] {
+            return mDelivering != callback.get() || hostbinder::onBinderThread();
+        });
+        return Status::ok();
+    }
+
+    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(mLock);
+        return mChanged.wait_for(lock, timeout, condition);
+    }
+
+    size_t waitersLocked(const String16& name) const {
+        auto it = mWaiters.find(name);
+        return it == mWaiters.end() ? 0 : it->second;
+    }
+
+    size_t callbacksLocked(const String16& name) const {
+        auto it = mCallbacks.find(name);
+        return it == mCallbacks.end() ? 0 : it->second.size();
+    }
 
     status_t kill(const String16& name) {
         std::shared_ptr<ServiceHost> host = take(name);
@@ -139,28 +220,78 @@ public:
 
     status_t remove(const String16& name) { return take(name) == nullptr ? NAME_NOT_FOUND : OK; }
 
+    void killAtNextLookup(const String16& name) {
+        std::lock_guard<std::mutex> guard(mLock);
+        mKillAtLookup.insert(name);
+    }
+
+    void refuseNotifications(size_t count) {
+        std::lock_guard<std::mutex> guard(mLock);
+        mRefusals = count;
+    }
+
     void reset() {
         std::map<String16, Entry> services;
+        std::map<String16, std::vector<sp<os::IServiceCallback>>> callbacks;
         {
             std::lock_guard<std::mutex> guard(mLock);
             services.swap(mServices);
+            callbacks.swap(mCallbacks);
+            mKillAtLookup.clear();
+            mRefusals = 0;
             ++mResets;
         }
-        mAdded.notify_all();
+        mChanged.notify_all();
         for (auto& [name, entry] : services) {
             entry.host->kill();
         }
     }
 
 protected:
-    // Not a binder itself: clients in this process call it directly.
-    IBinder* onAsBinder() override { return nullptr; }
+    // The AIDL interface is what a client reaches the service manager through as a binder.
+    IBinder* onAsBinder() override;
 
 private:
     struct Entry {
         std::shared_ptr<ServiceHost> host;
         int dumpsysFlags = 0;
     };
+
+    // Queues a registration notice of |host| under |name| for |only|, or for every callback of
+    // the name when |only| is null. Delivered on the binder thread to a callback that is still
+    // registered then, with the proxy a client of the service gets, alive or dead by then.
+    void notifyLocked(const String16& name, const std::shared_ptr<ServiceHost>& host,
+                      const sp<os::IServiceCallback>& only) {
+        auto it = mCallbacks.find(name);
+        if (it == mCallbacks.end()) {
+            return;
+        }
+        for (const sp<os::IServiceCallback>& callback : it->second) {
+            if (only == nullptr || callback == only) {
+                hostbinder::postToBinderThread(
+                        [this, name, host, callback] { deliver(name, host, callback); });
+            }
+        }
+    }
+
+    void deliver(const String16& name, const std::shared_ptr<ServiceHost>& host,
+                 const sp<os::IServiceCallback>& callback) {
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            auto it = mCallbacks.find(name);
+            if (it == mCallbacks.end() ||
+                std::find(it->second.begin(), it->second.end(), callback) == it->second.end()) {
+                return;  // unregistered since
+            }
+            mDelivering = callback.get();
+        }
+        sp<IBinder> proxy = host->proxy();
+        callback->onRegistration(String8(name).string(), proxy);
+        proxy.clear();
+        std::lock_guard<std::mutex> guard(mLock);
+        mDelivering = nullptr;
+        mChanged.notify_all();
+    }
 
     // Unregisters |name| and hands back its process, to be released outside the lock.
     std::shared_ptr<ServiceHost> take(const String16& name) {
@@ -174,14 +305,80 @@ private:
         return host;
     }
 
+    sp<AidlServiceManager> mAidl;
     mutable std::mutex mLock;
-    // Signalled when a service is added, a waiter comes or the registry is reset.
-    std::condition_variable mAdded;
+    // Signalled when a service is added, a waiter or callback comes or goes, a notice has been
+    // delivered, or the registry is reset.
+    std::condition_variable mChanged;
     std::map<String16, Entry> mServices;
     // Threads in waitForService, by name; a reset sends each of them away with null.
     std::map<String16, size_t> mWaiters;
+    std::map<String16, std::vector<sp<os::IServiceCallback>>> mCallbacks;
+    const os::IServiceCallback* mDelivering = nullptr;  // the callback a notice is running on
+    // Names whose next lookup finds the service's process dying (killServiceAtNextLookup).
+    mutable std::set<String16> mKillAtLookup;
+    size_t mRefusals = 0;
     uint64_t mResets = 0;
 };
+
+// android.os.IServiceManager over the registry. Its binder lives in this process, so a client's
+// interface_cast gets this object and calls it directly: no parcel carries the callbacks.
+class AidlServiceManager final : public os::BnServiceManager {
+public:
+    explicit AidlServiceManager(HostServiceManager* registry) : mRegistry(registry) {}
+
+    Status getService(const std::string& name, sp<IBinder>* binder) override {
+        return checkService(name, binder);
+    }
+    Status checkService(const std::string& name, sp<IBinder>* binder) override {
+        *binder = mRegistry->checkService(String16(name.c_str()));
+        return Status::ok();
+    }
+    Status addService(const std::string& name, const sp<IBinder>& service, bool allowIsolated,
+                      int32_t dumpPriority) override {
+        const status_t added =
+                mRegistry->addService(String16(name.c_str()), service, allowIsolated, dumpPriority);
+        return added == OK ? Status::ok() : Status::fromExceptionCode(Status::EX_ILLEGAL_ARGUMENT);
+    }
+    Status listServices(int32_t dumpPriority, std::vector<std::string>* names) override {
+        names->clear();
+        for (const String16& name : mRegistry->listServices(dumpPriority)) {
+            names->push_back(String8(name).string());
+        }
+        return Status::ok();
+    }
+    Status registerForNotifications(const std::string& name,
+                                    const sp<os::IServiceCallback>& callback) override {
+        return mRegistry->registerForNotifications(String16(name.c_str()), callback);
+    }
+    Status unregisterForNotifications(const std::string& name,
+                                      const sp<os::IServiceCallback>& callback) override {
+        return mRegistry->unregisterForNotifications(String16(name.c_str()), callback);
+    }
+    Status isDeclared(const std::string& name, bool* declared) override {
+        *declared = mRegistry->isDeclared(String16(name.c_str()));
+        return Status::ok();
+    }
+    // Lazy services are not played on this host.
+    Status registerClientCallback(const std::string& /*name*/, const sp<IBinder>& /*service*/,
+                                  const sp<os::IClientCallback>& /*callback*/) override {
+        return Status::fromExceptionCode(Status::EX_UNSUPPORTED_OPERATION);
+    }
+    Status tryUnregisterService(const std::string& /*name*/,
+                                const sp<IBinder>& /*service*/) override {
+        return Status::fromExceptionCode(Status::EX_UNSUPPORTED_OPERATION);
+    }
+
+private:
+    // The registry is never destroyed.
+    HostServiceManager* const mRegistry;
+};
+
+HostServiceManager::HostServiceManager() : mAidl(new AidlServiceManager(this)) {}
+
+IBinder* HostServiceManager::onAsBinder() {
+    return mAidl.get();
+}
 
 HostServiceManager& theServiceManager() {
     // Never destroyed: services may still be called while the process exits.
@@ -214,12 +411,27 @@ status_t removeService(const String16& name) {
     return theServiceManager().remove(name);
 }
 
+void killServiceAtNextLookup(const String16& name) {
+    theServiceManager().killAtNextLookup(name);
+}
+
+void refuseNotifications(size_t count) {
+    theServiceManager().refuseNotifications(count);
+}
+
 void resetServiceManager() {
     theServiceManager().reset();
 }
 
 bool waitForServiceWaiters(const String16& name, size_t count, std::chrono::milliseconds timeout) {
-    return theServiceManager().waitForWaiters(name, count, timeout);
+    HostServiceManager& sm = theServiceManager();
+    return sm.waitFor([&] { return sm.waitersLocked(name) >= count; }, timeout);
+}
+
+bool waitForNotificationCallbacks(const String16& name, size_t count,
+                                  std::chrono::milliseconds timeout) {
+    HostServiceManager& sm = theServiceManager();
+    return sm.waitFor([&] { return sm.callbacksLocked(name) == count; }, timeout);
 }
 
 }  // namespace hostbinder

@@ -1,5 +1,5 @@
-// What the main thread is told: a death counts even when its notice overtakes the watcher's own
-// report of that appearance, and a stop request ends every wait.
+// What the main thread is told: deaths count by appearance, so a notice that comes late or twice
+// never touches a later appearance, services are kept apart, and a stop ends every wait.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,57 +10,66 @@
 namespace morrowgate::testing {
 namespace {
 
-TEST(DaemonEventsTest, AnAppearanceIsAliveFromItsLinkUntilItsDeathInEitherOrder) {
+using Clock = DaemonEvents::Clock;
+
+TEST(DaemonEventsTest, DeathsCountByAppearanceWhateverOrderTheyComeIn) {
     struct Case {
         const char* name;
-        bool deathFirst;
+        std::vector<uint64_t> deaths;  // the appearances whose notices come, in this order
+        uint64_t diedUpTo;
     };
-    for (const Case& c : {Case{"link, then death", false}, Case{"death overtakes link", true}}) {
+    const Case cases[] = {
+            {"one death", {1}, 1},
+            {"in order", {1, 2}, 2},
+            {"a stale notice after a later death", {2, 1}, 2},
+            {"the same notice twice", {2, 2}, 2},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DaemonEvents events;
-        EXPECT_EQ(0u, events.liveAppearance());
-        if (c.deathFirst) {
-            events.serviceDied(1);
-            events.serviceLinked(1);
-        } else {
-            events.serviceLinked(1);
-            EXPECT_TRUE(events.state().alive);
-            EXPECT_EQ(1u, events.liveAppearance());
-            events.serviceDied(1);
-        }
-        EXPECT_FALSE(events.state().alive);
-        EXPECT_EQ(0u, events.liveAppearance());
-        EXPECT_TRUE(events.waitForDeath(1));  // at once: it is over
-
-        events.serviceLinked(2);
-        EXPECT_TRUE(events.state().alive);
-        EXPECT_EQ(2u, events.liveAppearance());
-        // A late notice of an earlier death does not touch the live one.
-        events.serviceDied(1);
-        EXPECT_EQ(2u, events.liveAppearance());
+        DaemonEvents events(2);
+        for (const uint64_t appearance : c.deaths) events.serviceDied(1, appearance);
+        const DaemonEvents::State state = events.state();
+        EXPECT_EQ(c.diedUpTo, state.services[1].diedUpTo);
+        EXPECT_EQ(0u, state.services[0].diedUpTo);  // the other service is untouched
+        EXPECT_EQ(c.deaths.size(), state.generation);
     }
 }
 
+TEST(DaemonEventsTest, RegistrationNoticesAreCountedPerService) {
+    DaemonEvents events(2);
+    events.serviceRegistered(0);
+    events.serviceRegistered(1);
+    events.serviceRegistered(1);
+    const DaemonEvents::State state = events.state();
+    EXPECT_EQ(1u, state.services[0].registrations);
+    EXPECT_EQ(2u, state.services[1].registrations);
+    EXPECT_FALSE(state.stopping);
+}
+
 TEST(DaemonEventsTest, EveryEventWakesTheMainThreadAndAStopEndsEveryWait) {
-    DaemonEvents events;
+    DaemonEvents events(1);
     const uint64_t start = events.state().generation;
-    std::thread poster([&] { events.serviceLinked(1); });
-    const DaemonEvents::State linked = events.waitForChange(start);
+    std::thread poster([&] { events.serviceRegistered(0); });
+    const DaemonEvents::State registered = events.waitForChange(start, Clock::time_point::max());
     poster.join();
-    EXPECT_EQ(1u, linked.linked);
-    EXPECT_FALSE(linked.stopping);
+    EXPECT_EQ(1u, registered.services[0].registrations);
+
+    // A wait with nothing new returns at its time.
+    const DaemonEvents::State unchanged = events.waitForChange(registered.generation, Clock::now());
+    EXPECT_EQ(registered.generation, unchanged.generation);
 
     std::thread stopper([&] {
         events.requestStop("first");
         events.requestStop("second");
     });
-    EXPECT_FALSE(events.waitForDeath(1));  // returns once stopping, without a death
+    const DaemonEvents::State stopped =
+            events.waitForChange(unchanged.generation, Clock::time_point::max());
     stopper.join();
-    const DaemonEvents::State stopped = events.state();
     EXPECT_TRUE(stopped.stopping);
-    EXPECT_EQ("first", stopped.stopReason);
-    EXPECT_TRUE(events.waitForChange(stopped.generation).stopping);  // at once
-    EXPECT_TRUE(events.waitForStop(std::chrono::hours(1)));          // at once
+    EXPECT_TRUE(events.stopping());
+    EXPECT_EQ("first", events.state().stopReason);
+    // At once, however far its time lies.
+    EXPECT_TRUE(events.waitForChange(events.state().generation, Clock::time_point::max()).stopping);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// morrowgate_listenerd as init starts it: its command line, and its stop on a signal.
+// morrowgate_listenerd as init starts it: its command line, and its stop on a signal, also with
+// a listener that cannot be stopped.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +19,18 @@ constexpr std::chrono::milliseconds kStopGuard{5000};
 
 const char kHint[] = "Try 'morrowgate_listenerd --help' for more information.\n";
 
-TEST(DaemonExecutableTest, BadCommandLineExitsTwoWithOneLineAndAHint) {
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// init discards stderr, so the refusal is logged too; here the host's liblog writes the log to
+// stderr as well, ahead of the message.
+TEST(DaemonExecutableTest, BadCommandLineExitsTwoAndIsLoggedInOneLine) {
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
@@ -27,11 +39,14 @@ TEST(DaemonExecutableTest, BadCommandLineExitsTwoWithOneLineAndAHint) {
             {{}, "--listener-id is missing"},
             {{"--listener-id"}, "--listener-id needs a value"},
             {{"--listener-id", "12abc"},
-             "--listener-id '12abc' is not a number: give decimal digits or 0x and hexadecimal "
+             "--listener-id \"12abc\" is not a number: give decimal digits or 0x and hexadecimal "
              "digits"},
-            {{"--listener-id", "0x80000000"},
-             "--listener-id '0x80000000' does not fit an int (-2147483648 to 2147483647, or 0x0 "
-             "to 0x7FFFFFFF)"},
+            {{"--listener-id", "0x100000000"},
+             "--listener-id \"0x100000000\" is out of range (0 to 4294967295, or 0x0 to "
+             "0xFFFFFFFF)"},
+            {{"--listener-id", "1\n2"},
+             "--listener-id \"1\\n2\" is not a number: give decimal digits or 0x and hexadecimal "
+             "digits"},
             {{"--listener-id", "1", "--verbose"}, "unknown option \"--verbose\""},
     };
     for (const Case& c : cases) {
@@ -39,8 +54,12 @@ TEST(DaemonExecutableTest, BadCommandLineExitsTwoWithOneLineAndAHint) {
         ChildProcess daemon(MORROWGATE_LISTENERD, c.arguments);
         ASSERT_TRUE(daemon.started());
         EXPECT_EQ(2, daemon.wait(kStartGuard));
-        // Nothing else: no log line, so nothing was started or registered.
-        EXPECT_EQ("morrowgate_listenerd: " + c.message + "\n" + kHint, daemon.err());
+        EXPECT_TRUE(endsWith(daemon.err(), " refusing the command line: " + c.message + "\n" +
+                                                   "morrowgate_listenerd: " + c.message + "\n" +
+                                                   kHint))
+                << daemon.err();
+        // Nothing was started or registered.
+        EXPECT_FALSE(contains(daemon.err(), "starting:")) << daemon.err();
         EXPECT_EQ("", daemon.out());
     }
 }
@@ -48,7 +67,8 @@ TEST(DaemonExecutableTest, BadCommandLineExitsTwoWithOneLineAndAHint) {
 TEST(DaemonExecutableTest, HelpAndVersionPrintAndExitZero) {
     ChildProcess help(MORROWGATE_LISTENERD, {"--help"});
     EXPECT_EQ(0, help.wait(kStartGuard));
-    EXPECT_EQ(0u, help.out().find("Usage: morrowgate_listenerd --listener-id ID\n"));
+    EXPECT_EQ(0u, help.out().find("Usage: morrowgate_listenerd --listener-id ID "
+                                  "[--service-deadline-ms MS]\n"));
     EXPECT_EQ("", help.err());
 
     ChildProcess version(MORROWGATE_LISTENERD, {"--version"});
@@ -66,12 +86,25 @@ TEST(DaemonExecutableTest, StopSignalUnregistersAndExitsZero) {
         ASSERT_TRUE(daemon.waitForError("listener started", kStartGuard)) << daemon.err();
         ASSERT_TRUE(daemon.signal(signalNumber));
         EXPECT_EQ(0, daemon.wait(kStopGuard)) << daemon.err();
-        EXPECT_NE(std::string::npos, daemon.err().find("starting: listener id 19783 (0x4d47)"));
-        EXPECT_NE(std::string::npos, daemon.err().find("stopping: " + name + " received"))
-                << daemon.err();
-        EXPECT_NE(std::string::npos, daemon.err().find("stopped: the listener is unregistered"))
+        EXPECT_TRUE(contains(daemon.err(), "starting: listener id 19783 (0x4d47)"));
+        EXPECT_TRUE(contains(daemon.err(), "stopping: " + name + " received")) << daemon.err();
+        EXPECT_TRUE(contains(daemon.err(), "stopped: the listener is unregistered"))
                 << daemon.err();
     }
+}
+
+// The same program, with a secure channel whose unregistration always fails.
+TEST(DaemonExecutableTest, ListenerThatCannotBeStoppedExitsOne) {
+    ChildProcess daemon(MORROWGATE_LISTENERD_UNSTOPPABLE, {"--listener-id", "0x80000001"});
+    ASSERT_TRUE(daemon.started());
+    ASSERT_TRUE(daemon.waitForError("listener started", kStartGuard)) << daemon.err();
+    ASSERT_TRUE(daemon.signal(SIGTERM));
+    EXPECT_EQ(1, daemon.wait(kStopGuard)) << daemon.err();
+    EXPECT_TRUE(contains(daemon.err(), "starting: listener id 2147483649 (0x80000001)"));
+    EXPECT_TRUE(contains(daemon.err(),
+                         "the listener could not be stopped: its unregistration returned 3\n"))
+            << daemon.err();
+    EXPECT_TRUE(contains(daemon.err(), "exiting with status 1\n")) << daemon.err();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "DaemonLog.h"
 #include "ServiceRegistration.h"
+#include "morrowgate/ClientAppInfoService.h"
 
 namespace morrowgate::testing {
 namespace {
@@ -30,6 +31,14 @@ std::vector<uint8_t> refusal() {
     return responseBytes(TEEC_ERROR_GENERIC, TEEC_UUID{});
 }
 
+ListenerDaemon::Settings testSettings() {
+    ListenerDaemon::Settings settings;
+    settings.listenerId = kListenerId;
+    settings.firstRetryDelay = std::chrono::milliseconds(1);
+    settings.longestRetryDelay = std::chrono::milliseconds(8);
+    return settings;
+}
+
 DaemonTest::DaemonTest() {
     android::hostbinder::resetServiceManager();
 }
@@ -42,31 +51,32 @@ void DaemonTest::endDaemon() {
     if (mMain.joinable()) {
         stopDaemon();
     }
-    // The watcher may wait for the service; one that is there ends that wait at once.
-    if (mDaemon != nullptr && !mPublished) {
-        publishService();
-    }
     mDaemon.reset();
     android::hostbinder::resetServiceManager();
-    mPublished = false;
+    mReturned = false;
 }
 
 void DaemonTest::publishService() {
     mService = new sample::SampleAppInfoService();
     mService->setTable(appTable());
     ASSERT_EQ(android::OK, sample::registerSampleService(mService));
-    mPublished = true;
 }
 
 void DaemonTest::killService() {
     ASSERT_EQ(android::OK, sample::killSampleService());
-    mPublished = false;
 }
 
-void DaemonTest::startDaemon() {
-    mDaemon = std::make_unique<ListenerDaemon>(
-            ListenerDaemon::Settings{static_cast<int>(kListenerId), kTestRetryDelay});
-    mMain = std::thread([this] { mStatus = mDaemon->run(); });
+void DaemonTest::startDaemon(const ListenerDaemon::Settings& settings) {
+    mDaemon = std::make_unique<ListenerDaemon>(settings);
+    mMain = std::thread([this] {
+        mStatus = mDaemon->run();
+        mReturned = true;
+    });
+}
+
+void DaemonTest::waitUntilWatching() {
+    ASSERT_TRUE(android::hostbinder::waitForNotificationCallbacks(
+            android::String16(kClientAppInfoServiceName), 1, kWait));
 }
 
 void DaemonTest::waitForListener(size_t count) {
@@ -116,6 +126,14 @@ bool DaemonTest::logged(const std::string& text) const {
         if (line.text == text) return true;
     }
     return false;
+}
+
+size_t DaemonTest::loggedWithPrefix(const std::string& prefix) const {
+    size_t count = 0;
+    for (const LogLine& line : daemonLines()) {
+        count += line.text.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    }
+    return count;
 }
 
 }  // namespace morrowgate::testing

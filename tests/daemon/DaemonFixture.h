@@ -2,6 +2,7 @@
 // with the test playing the secure world and the client-app-info service's comings and goings.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -21,8 +22,6 @@ namespace morrowgate::testing {
 
 constexpr uint32_t kAppUid = 10000;
 constexpr uint32_t kSystemUid = 1000;
-// Short, so that a retry after a refusal costs the tests little; the wait is not synchronised on.
-constexpr std::chrono::milliseconds kTestRetryDelay{5};
 
 // What the listener must answer for kAppUid while the service is up, and for kSystemUid.
 std::vector<uint8_t> appAnswer();
@@ -30,13 +29,16 @@ std::vector<uint8_t> systemAnswer();
 // An application uid refused: TEEC_ERROR_GENERIC and the zero-filled uuid.
 std::vector<uint8_t> refusal();
 
+// The settings of a daemon under test: kListenerId, and retries after 1, 2, 4 and then 8 ms, so
+// that they cost the tests little; nothing synchronises on those waits.
+ListenerDaemon::Settings testSettings();
+
 class DaemonTest : public RavlinkTest {
 protected:
     DaemonTest();
     ~DaemonTest() override;
 
-    // Stops a daemon still running, lets its watcher go (see ServiceWatcher.h), destroys it and
-    // forgets every service.
+    // Stops a daemon still running, destroys it and forgets every service.
     void endDaemon();
 
     // A new sample service under the client-app-info name, as a process that starts anew, which
@@ -45,7 +47,9 @@ protected:
     void killService();
 
     // Constructs the daemon and runs it on a thread of its own, its main thread.
-    void startDaemon();
+    void startDaemon(const ListenerDaemon::Settings& settings = testSettings());
+    // Waits until the daemon asks for the client-app-info service's notices.
+    void waitUntilWatching();
     // Waits until the daemon has built its |count|-th listener and that one waits for a request.
     void waitForListener(size_t count);
     // Waits until the daemon's main thread has taken in the |count|-th death of the service.
@@ -54,17 +58,19 @@ protected:
     int stopDaemon();
     // Waits for run() to return by itself; its exit status.
     int waitForExit();
+    bool running() const { return mMain.joinable() && !mReturned; }
 
     // Sends a lookup and waits for its answer and for the listener's next receive.
     ravlink_host::Reply lookup(uint32_t uid);
     std::vector<LogLine> daemonLines() const;
     bool logged(const std::string& text) const;
+    size_t loggedWithPrefix(const std::string& prefix) const;
 
     LogCapture mLog;
     android::sp<sample::SampleAppInfoService> mService;
-    bool mPublished = false;
     std::unique_ptr<ListenerDaemon> mDaemon;
     std::thread mMain;
+    std::atomic<bool> mReturned{false};
     int mStatus = -1;
 };
 

@@ -34,14 +34,18 @@ double micros(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
+// The sample at |fraction| of the sorted samples (nearest rank).
+double percentile(const std::vector<double>& sorted, double fraction) {
+    size_t rank = static_cast<size_t>(fraction * static_cast<double>(sorted.size()) + 0.999999);
+    rank = std::min(std::max<size_t>(rank, 1), sorted.size());
+    return sorted[rank - 1];
+}
+
 void report(const char* what, std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
-    const double median =
-            samples.size() % 2 == 1
-                    ? samples[samples.size() / 2]
-                    : (samples[samples.size() / 2 - 1] + samples[samples.size() / 2]) / 2;
-    printf("%-16s runs %3zu  median %9.1f us  min %9.1f us  max %9.1f us\n", what, samples.size(),
-           median, samples.front(), samples.back());
+    printf("%-16s runs %4zu  min %8.1f  median %8.1f  p90 %8.1f  p99 %8.1f  max %8.1f us\n", what,
+           samples.size(), samples.front(), percentile(samples, 0.5), percentile(samples, 0.9),
+           percentile(samples, 0.99), samples.back());
 }
 
 bool fail(const char* what) {
@@ -59,7 +63,9 @@ bool measureRebuilds(int runs, std::chrono::milliseconds idle, const char* what)
     LogCapture log;
     ravlink_host::reset();
     android::hostbinder::resetServiceManager();
-    ListenerDaemon daemon({static_cast<int>(kListenerId), std::chrono::milliseconds(5)});
+    ListenerDaemon::Settings settings;
+    settings.listenerId = kListenerId;
+    ListenerDaemon daemon(settings);
     int status = -1;
     std::thread main([&] { status = daemon.run(); });
     bool ok = log.waitForPrefixCount("listener started", 1, kGuard) && waitForNewReceive();

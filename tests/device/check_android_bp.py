@@ -29,6 +29,8 @@ NAMESPACE_FLAG = re.compile(r'^-DMORROWGATE_UID_NAMESPACE="([^"]*)"$')
 DAEMON = "morrowgate_listenerd"
 COMMAND_LINE = "libmorrowgate_command_line"
 DAEMON_RC = "daemon/morrowgate_listenerd.rc"
+# The daemon's options an init script may give, each with its value in the next word.
+RC_OPTIONS = ("--listener-id", "--service-deadline-ms", "--follow-service")
 DAEMON_PATH = "/system_ext/bin/" + DAEMON
 VERSION_FLAG = re.compile(r'^-DMORROWGATE_VERSION="([^"]*)"$')
 BRIDGE_INTERFACE = "vendor.morrowgate.ravlink"
@@ -305,9 +307,13 @@ def compare_daemon(bp_path, cmake_sources, cmake_version, root):
         problems.append(f"{DAEMON_RC}: the service must be '{DAEMON} {DAEMON_PATH}', where "
                         f"system_ext_specific installs it; found {' '.join(service[1:3])!r}")
     arguments = service[3:]
-    if len(arguments) != 2 or arguments[0] != "--listener-id":
-        problems.append(f"{DAEMON_RC}: the service must be given exactly --listener-id ID")
-    for option in ("class", "user", "group"):
+    names = arguments[0::2]
+    if (len(arguments) % 2 != 0 or names.count("--listener-id") != 1
+            or any(name not in RC_OPTIONS for name in names)):
+        problems.append(f"{DAEMON_RC}: the service must be given --listener-id ID once, and "
+                        f"otherwise only {', '.join(sorted(set(RC_OPTIONS) - {'--listener-id'}))}"
+                        f" with a value each")
+    for option in ("class", "user", "group", "task_profiles"):
         if not any(words[0] == option and len(words) > 1 for words in options):
             problems.append(f"{DAEMON_RC}: the service has no '{option}'")
     return problems
@@ -457,6 +463,13 @@ def compare_bridge(bp_path, root, client_sources, hal_sources, instance_header, 
                         for name in _context_names(files, "hal_ravlink_default_exec")]:
             problems.append(f"{os.path.relpath(files, root)}: must label {path} "
                             "hal_ravlink_default_exec")
+    # The daemon follows the HAL by that name: its return rebuilds the listener.
+    daemon_rc = os.path.join(root, DAEMON_RC)
+    if os.path.isfile(daemon_rc):
+        arguments = _rc_service(daemon_rc)[0][3:]
+        named[f"{DAEMON_RC} (--follow-service)"] = [
+            value for option, value in zip(arguments[0::2], arguments[1::2])
+            if option == "--follow-service"]
     for where, instances in named.items():
         if instances != [instance]:
             problems.append(f"{where} must name the HAL's instance {instance} (the one of "

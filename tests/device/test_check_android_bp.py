@@ -134,6 +134,7 @@ service morrowgate_listenerd /system_ext/bin/morrowgate_listenerd --listener-id 
     class core
     user system
     group system
+    task_profiles ServiceCapacityLow
 """
 PARTITION = "system_ext_specific: true,"
 LINKED = 'shared_libs: ["libMorrowgate_listener"],'
@@ -176,6 +177,8 @@ class CompareDaemonTest(unittest.TestCase):
         for name, text in cases.items():
             with self.subTest(name):
                 self.assertEqual(self.problems(text), [])
+        followed = RC.replace("0x4D47", "0x4D47 --follow-service vendor.x.IChannel/default")
+        self.assertEqual(self.problems(daemon_build(), followed), [])
 
     def test_drift_isReportedWithTheOffendingEntry(self):
         cases = {
@@ -198,9 +201,15 @@ class CompareDaemonTest(unittest.TestCase):
                 ["the service must be 'morrowgate_listenerd /system_ext/bin/"]),
             "service without its listener id": (
                 daemon_build(), RC.replace(" --listener-id 0x4D47", ""),
-                ["given exactly --listener-id ID"]),
+                ["given --listener-id ID once"]),
+            "service with an option the daemon lacks": (
+                daemon_build(), RC.replace(" --listener-id 0x4D47", " --listener-id 1 --verbose"),
+                ["given --listener-id ID once"]),
             "service without a user": (
                 daemon_build(), RC.replace("    user system\n", ""), ["has no 'user'"]),
+            "service without task profiles": (
+                daemon_build(), RC.replace("    task_profiles ServiceCapacityLow\n", ""),
+                ["has no 'task_profiles'"]),
         }
         for name, (text, rc, expected) in cases.items():
             with self.subTest(name):
@@ -327,6 +336,9 @@ BRIDGE_FILES = {
     "sepolicy/vendor/file_contexts":
         "/vendor/bin/hw/vendor\\.morrowgate\\.ravlink-service "
         "u:object_r:hal_ravlink_default_exec:s0\n",
+    "daemon/morrowgate_listenerd.rc":
+        "service morrowgate_listenerd /system_ext/bin/morrowgate_listenerd --listener-id 1 "
+        f"--follow-service {INSTANCE}\n    class core\n",
 }
 
 
@@ -391,6 +403,12 @@ class CompareBridgeTest(unittest.TestCase):
             "service_contexts without the instance": (
                 {"sepolicy__system_ext__private__service_contexts": (INSTANCE, "x.IFoo/default")},
                 ["service_contexts must name"]),
+            "daemon not following the HAL": (
+                {"daemon__morrowgate_listenerd_dot_rc": (f" --follow-service {INSTANCE}", "")},
+                ["morrowgate_listenerd.rc (--follow-service) must name the HAL's instance"]),
+            "daemon following another instance": (
+                {"daemon__morrowgate_listenerd_dot_rc": (INSTANCE, "x.IFoo/default")},
+                ["morrowgate_listenerd.rc (--follow-service) must name", "x.IFoo/default"]),
             "binary labelled with another type": (
                 {"sepolicy__vendor__file_contexts": ("hal_ravlink_default_exec", "vendor_file")},
                 ["must label /vendor/bin/hw/vendor.morrowgate.ravlink-service"]),

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <ostream>
+#include <utility>
 
 namespace morrowgate::testing {
 namespace {
@@ -36,11 +37,22 @@ LogCapture* LogCapture::active() {
 }
 
 void LogCapture::append(int priority, const char* tag, const char* text) {
+    std::function<void()> action;
     {
         std::lock_guard<std::mutex> guard(mLock);
         mLines.push_back({priority, tag ? tag : "", text ? text : ""});
+        if (mAction && mLines.back().text.compare(0, mActionPrefix.size(), mActionPrefix) == 0) {
+            action.swap(mAction);
+        }
     }
     mLogged.notify_all();
+    if (action) action();
+}
+
+void LogCapture::runAtLine(const std::string& prefix, std::function<void()> action) {
+    std::lock_guard<std::mutex> guard(mLock);
+    mActionPrefix = prefix;
+    mAction = std::move(action);
 }
 
 bool LogCapture::waitForText(const std::string& text, std::chrono::milliseconds timeout) const {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -40,6 +41,11 @@ public:
     bool waitForPrefixCount(const std::string& prefix, size_t count,
                             std::chrono::milliseconds timeout) const;
 
+    // Sync point inside the code under test: the next line whose text starts with |prefix| runs
+    // |action| on the thread that logs it, right after the line is recorded, so that a test acts
+    // at that very step of the code. One at a time; |action| must not log.
+    void runAtLine(const std::string& prefix, std::function<void()> action);
+
     // The capture that is recording now, or null; the liblog hook hands it every line.
     static LogCapture* active();
     void append(int priority, const char* tag, const char* text);
@@ -48,6 +54,8 @@ private:
     mutable std::mutex mLock;
     mutable std::condition_variable mLogged;
     std::vector<LogLine> mLines;
+    std::string mActionPrefix;
+    std::function<void()> mAction;
     int mPreviousMinimum;
 };
 

@@ -38,4 +38,10 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
 // The message for an argument that is no option, for programs that take no operands.
 std::string unexpectedArgument(const std::string& argument);
 
+// How a message shows an argument the user gave: in double quotes, escaped as
+// morrowgate/ShownText.h says, so that the message stays one line whatever the argument holds,
+// and cut after kShownArgumentBytes: "1234"... (100000 bytes).
+constexpr size_t kShownArgumentBytes = 64;
+std::string shownArgument(const std::string& argument);
+
 }  // namespace morrowgate

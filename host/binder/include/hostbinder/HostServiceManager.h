@@ -4,12 +4,21 @@
 // getService and checkService hand its clients a proxy binder that carries each transaction to
 // it as bytes: queryLocalInterface on the proxy gives null, the service reads a parcel of its own
 // and the client gets a copy of the reply. getService does not wait for a missing service;
-// waitForService waits with no time limit, until the name is added or resetServiceManager().
+// waitForService waits with no time limit, until the name is added or resetServiceManager(), and
+// logs "Waited one second for NAME" (W/ServiceManager) each second, as API 30's does.
+//
+// Registration notices: the service manager's AIDL interface (android::os::IServiceManager,
+// through interface_cast of IInterface::asBinder(defaultServiceManager())) takes
+// registerForNotifications. Each addService of the name, and the registration itself when the
+// name is there already, sends the callback onRegistration with the service's proxy, on the
+// process's binder thread, like a oneway call; a callback unregistered before its turn gets
+// nothing, and unregisterForNotifications returns only once a notice running on it is over.
 //
 // Death notices: a recipient linked to a proxy (linkToDeath) is told when the service's process
-// dies, by killService or resetServiceManager, not by removeService, whose process lives on. The
-// notice is delivered on a binder thread of this process, started by
-// ProcessState::self()->startThreadPool(), and waits until one exists.
+// dies, by killService or resetServiceManager, not by removeService, whose process lives on.
+//
+// Notices of both kinds are delivered one at a time, in order, on the binder thread of this
+// process, started by ProcessState::self()->startThreadPool(), and wait until it exists.
 //
 // Tests use these calls to play what a device's processes do to each other.
 #pragma once
@@ -42,13 +51,27 @@ status_t killProcessOf(const sp<IBinder>& binder);
 // such service.
 status_t removeService(const String16& name);
 
-// Forgets every service, each as if its process had died, and sends every thread waiting in
-// waitForService away with null, as a device's does when the service manager refuses the call.
-// Keeps tests apart.
+// Forgets every service, each as if its process had died, and every notification callback, and
+// sends every thread waiting in waitForService away with null, as a device's does when the
+// service manager refuses the call. Keeps tests apart.
 void resetServiceManager();
+
+// The next checkService or getService of |name| finds the service, and its process dies before
+// the proxy is handed out, as when a service dies just after the service manager answered: the
+// caller gets a dead proxy (linkToDeath gives DEAD_OBJECT) and the name is forgotten.
+void killServiceAtNextLookup(const String16& name);
+
+// The next |count| registerForNotifications calls are refused with EX_SECURITY, as when the
+// policy does not let the caller find the service. reset forgets what is left of them.
+void refuseNotifications(size_t count);
 
 // Sync point: true once at least |count| threads wait in waitForService(|name|); false if
 // |timeout| passed first.
 bool waitForServiceWaiters(const String16& name, size_t count, std::chrono::milliseconds timeout);
+
+// Sync point: true once exactly |count| callbacks are registered for notices of |name|; false if
+// |timeout| passed first.
+bool waitForNotificationCallbacks(const String16& name, size_t count,
+                                  std::chrono::milliseconds timeout);
 
 }  // namespace android::hostbinder
