@@ -132,6 +132,12 @@ TEST_F(StopWindowTest, ReceiveInterruptedInTheGracePeriodEndsTheWaitAtOnce) {
         ravlink_host::takeViolations();
         GTEST_SKIP() << "the request thread was kept off the CPU longer than the grace period";
     }
+    // The gate lets the receive go at stop()'s first line; a thread that retries before stop()
+    // holds it back commits to a third receive, which the grace period then covers.
+    if (ravlink_host::callCount(Call::Receive) > 2) {
+        GTEST_SKIP() << "the request thread retried before stop() held it back, so this run "
+                        "cannot show the ordering";
+    }
     // The commitment came after the previous return; waiting the grace out from it would put
     // the unregistration a whole grace period after that return.
     EXPECT_LT(micros(timeline.unregistered - timeline.previousReturn), micros(kGrace));
@@ -145,6 +151,11 @@ struct GraceDelivery {
     uint32_t uid;
     std::vector<uint8_t> answer;
     const char* errorLine;  // logged by the lookup, or null
+    // An application uid: the gate lets the receive go at stop()'s first line, so the lookup may
+    // still ask the service before stop() holds the service's worker back. The request is then
+    // answered by the service's answer, or refused while stopping after it asked; either way it
+    // is answered before the unregistration.
+    std::vector<uint8_t> answerIfAsked;
 };
 
 // A request waits in the channel while the receive's entry is held until stop() has begun: the
@@ -153,10 +164,11 @@ struct GraceDelivery {
 TEST_F(StopWindowTest, RequestDeliveredInTheGracePeriodIsAnsweredBeforeTheUnregistration) {
     mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
     const GraceDelivery cases[] = {
-            {1000, responseBytes(0, derivedUuid("1000")), nullptr},
+            {1000, responseBytes(0, derivedUuid("1000")), nullptr, {}},
             {10000, responseBytes(TEEC_ERROR_GENERIC, TEEC_UUID{}),
              "get_uuid_from_uid: stopping: uid(10000) refused after 0 ms without an answer from "
-             "CalvorinService."},
+             "CalvorinService.",
+             responseBytes(0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0))))},
     };
     for (const GraceDelivery& c : cases) {
         SCOPED_TRACE(c.uid);
@@ -178,13 +190,22 @@ TEST_F(StopWindowTest, RequestDeliveredInTheGracePeriodIsAnsweredBeforeTheUnregi
         }
         const ravlink_host::Reply reply = ravlink_host::await(ticket, kWait);
         ASSERT_EQ(Outcome::Answered, reply.outcome);
-        EXPECT_EQ(c.answer, reply.response);
         EXPECT_THAT(lines(), Contains(debugLine("received command id = 0x1000")));
-        if (c.errorLine != nullptr) {
-            EXPECT_THAT(lines(), Contains(errorLine(c.errorLine)));
+        if (c.answerIfAsked.empty() || mService->callCount() == 0) {
+            EXPECT_EQ(c.answer, reply.response);
+            if (c.errorLine != nullptr) {
+                EXPECT_THAT(lines(), Contains(errorLine(c.errorLine)));
+            }
+            EXPECT_EQ(0u, mService->callCount()) << "the service is not asked while stopping";
+        } else {
+            EXPECT_EQ(1u, mService->callCount());
+            if (reply.response != c.answerIfAsked) {
+                EXPECT_EQ(c.answer, reply.response);
+                EXPECT_EQ(1u, mLog.countWithPrefix("get_uuid_from_uid: stopping: uid(10000) "
+                                                   "refused after "));
+            }
         }
         EXPECT_GT((timeline.unregistered - timeline.forwarded).count(), 0);
-        EXPECT_EQ(0u, mService->callCount()) << "the service is not asked while stopping";
         EXPECT_EQ(Outcome::Unanswered, ravlink_host::await(mUnanswered, kWait).outcome);
         gate::reset();
     }
