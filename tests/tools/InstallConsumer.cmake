@@ -12,9 +12,9 @@
 #                 tree alone links and runs a consumer.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DLIBDIR=...
-#         -DBINDIR=... -DINCLUDEDIR=... -DSTANDINS=ON|OFF -DNAMESPACE=... -DGENERATOR=...
-#         -DBUILD_TYPE=... -DCC=... -DCXX=... -DC_FLAGS=... -DCXX_FLAGS=... -DLINKER_FLAGS=...
-#         -DSHARED_LINKER_FLAGS=... [-DTOOLCHAIN_FILE=... -DEMULATOR=word|word|...
+#         -DBINDIR=... -DINCLUDEDIR=... -DSOVERSION=... -DSTANDINS=ON|OFF -DNAMESPACE=...
+#         -DGENERATOR=... -DBUILD_TYPE=... -DCC=... -DCXX=... -DC_FLAGS=... -DCXX_FLAGS=...
+#         -DLINKER_FLAGS=... -DSHARED_LINKER_FLAGS=... [-DTOOLCHAIN_FILE=... -DEMULATOR=word|word|...
 #         -DARM64_EXTRA_ROOT=...] -P InstallConsumer.cmake
 # A cross build's programs are built with its toolchain and run in its emulator.
 cmake_minimum_required(VERSION 3.25)
@@ -81,7 +81,7 @@ function(check_full_install build standins prefix)
     run(${CMAKE_COMMAND} --install "${build}" --prefix "${prefix}")
     foreach(file
             ${LIBDIR}/libMorrowgate_listener.so
-            ${LIBDIR}/libMorrowgate_listener.so.1
+            ${LIBDIR}/libMorrowgate_listener.so.${SOVERSION}
             ${INCLUDEDIR}/UIDLookupListener.h
             ${INCLUDEDIR}/morrowgate/TeeClientRecords.h
             ${INCLUDEDIR}/morrowgate/UidNamespace.h
@@ -96,7 +96,7 @@ function(check_full_install build standins prefix)
             message(FATAL_ERROR "not installed: ${file}")
         endif()
     endforeach()
-    foreach(link libMorrowgate_listener.so libMorrowgate_listener.so.1)
+    foreach(link libMorrowgate_listener.so libMorrowgate_listener.so.${SOVERSION})
         if(NOT IS_SYMLINK "${prefix}/${LIBDIR}/${link}")
             message(FATAL_ERROR "${link} is not a soname link")
         endif()
