@@ -96,23 +96,32 @@ for interface in ServiceManager ServiceCallback ClientCallback; do
     aidl --lang=cpp -I"$os_aidl/input" "$os_aidl/input/android/os/I$interface.aidl" \
         -o "$os_aidl/generated" -h "$os_aidl/include" >/dev/null
 done
-pids=() what=()
-for cxx in $compilers; do
-    command -v "$cxx" >/dev/null || { fail "compiler $cxx not found"; continue; }
-    dir="$out/$cxx"
-    mkdir -p "$dir"
-    for src in "${sources[@]}"; do
-        obj="$dir/$(echo "$src" | tr / _).o"
-        # Generated interface code is built as the platform's AIDL builds build it.
-        generated=()
-        [[ "$src" == "$out"/* ]] && generated=(-DDO_NOT_CHECK_MANUAL_BINDER_INTERFACES)
-        "$cxx" "${flags[@]}" "${generated[@]}" -MD -MF "$obj.d" -c "$src" -o "$obj" &
-        pids+=($!) what+=("$src with $cxx")
+# Compiles every source after "--" with each compiler, in parallel, into DIR/<compiler>/ with its
+# dependency file, and names AGAINST in what fails. Flags come from the array named FLAGS.
+#   compile_all DIR FLAGS AGAINST -- SOURCE...
+compile_all() {
+    local dir="$1" against="$3" cxx src obj
+    local -n compile_flags="$2"
+    shift 4
+    local pids=() what=()
+    for cxx in $compilers; do
+        command -v "$cxx" >/dev/null || { fail "compiler $cxx not found"; continue; }
+        mkdir -p "$dir/$cxx"
+        for src in "$@"; do
+            obj="$dir/$cxx/$(echo "$src" | tr / _).o"
+            # Generated interface code is built as the platform's AIDL builds build it.
+            generated=()
+            [[ "$src" == "$out"/* ]] && generated=(-DDO_NOT_CHECK_MANUAL_BINDER_INTERFACES)
+            "$cxx" "${compile_flags[@]}" "${generated[@]}" -MD -MF "$obj.d" -c "$src" -o "$obj" &
+            pids+=($!) what+=("$src with $cxx")
+        done
     done
-done
-for i in "${!pids[@]}"; do
-    wait "${pids[$i]}" || fail "${what[$i]} does not compile against the platform headers alone"
-done
+    for i in "${!pids[@]}"; do
+        wait "${pids[$i]}" || fail "${what[$i]} does not compile against $against"
+    done
+}
+
+compile_all "$out" flags "the platform headers alone" -- "${sources[@]}"
 [ $failed -eq 0 ] || exit 1
 
 # 1. Every header read belongs to the library's device directories or to a genuine package.
@@ -197,18 +206,7 @@ SHIM
                -isystem "$extras/include_ndk" -isystem "$extras/include_platform"
                -isystem "$platform_include")
     hal_sources+=("$(find "$out/aidl-ndk/src" -name '*.cpp')")
-    pids=() what=()
-    for cxx in $compilers; do
-        dir="$out/ndk/$cxx"
-        mkdir -p "$dir"
-        for src in "${hal_sources[@]}"; do
-            "$cxx" "${ndk_flags[@]}" -c "$src" -o "$dir/$(basename "$src").o" &
-            pids+=($!) what+=("$src with $cxx")
-        done
-    done
-    for i in "${!pids[@]}"; do
-        wait "${pids[$i]}" || fail "${what[$i]} does not compile against the NDK binder headers"
-    done
+    compile_all "$out/ndk" ndk_flags "the NDK binder headers" -- "${hal_sources[@]}"
 fi
 
 if [ $failed -ne 0 ]; then
