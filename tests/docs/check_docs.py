@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the commands the documents show and compares what they print with what the documents say.
+"""Runs the sessions README.md and docs/ show and compares what they print with the lines shown.
 
 A fenced block tagged `sh` is a terminal session when it holds `$ ` prompts: each prompt's command
 (with the lines that complete it, as bash reads them) runs in one bash session per block, in a
@@ -157,7 +157,7 @@ def check_session(block, work, env):
         expected = [line for line in command.expected if line.strip() != ""]
         if got != expected:
             problems.append(f"{block.where(command.line_no)}: $ {command.text}\n"
-                            + "  the document shows:\n" + "".join(f"    {l}\n" for l in expected)
+                            + "  the page shows:\n" + "".join(f"    {l}\n" for l in expected)
                             + "  it prints:\n" + "".join(f"    {l}\n" for l in got))
     return problems
 
@@ -174,7 +174,7 @@ def check_python(block, work, env):
         return [f"{block.where()}: the python block failed:\n{result.stderr}"]
     got = lines_of(result.stdout)
     if got != expected:
-        return [f"{block.where()}: the python block prints {got}, the document shows {expected}"]
+        return [f"{block.where()}: the python block prints {got}, the page shows {expected}"]
     return []
 
 
@@ -183,7 +183,7 @@ def main():
     parser.add_argument("--root", required=True, help="the project's root")
     parser.add_argument("--path-dir", action="append", default=[],
                         help="a folder put in front of PATH (the build's programs)")
-    parser.add_argument("files", nargs="*", help="documents; default README.md and docs/*.md")
+    parser.add_argument("files", nargs="*", help="Markdown pages; default README.md and docs/*.md")
     args = parser.parse_args()
 
     root = os.path.abspath(args.root)
@@ -215,7 +215,7 @@ def main():
                 ran += 1
     for problem in problems:
         print(problem, file=sys.stderr)
-    print(f"check_docs: {ran} blocks of {len(files)} documents, {len(problems)} mismatches")
+    print(f"check_docs: {ran} blocks of {len(files)} pages, {len(problems)} mismatches")
     return 1 if problems else 0
 
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""check_docs.py passes documents whose sessions print what they show, and fails the others."""
+"""check_docs.py passes pages whose sessions print what they show, and fails the others."""
 
 import os
 import subprocess
@@ -9,7 +9,7 @@ import textwrap
 
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_docs.py")
 
-# (what the case shows, the document, whether the check must pass)
+# (what the case shows, the page in Markdown, whether the check must pass)
 CASES = [
     ("a matching session", """
         ```sh
@@ -84,7 +84,7 @@ CASES = [
 ]
 
 
-def run_case(document):
+def run_case(page):
     with tempfile.TemporaryDirectory() as root:
         os.makedirs(os.path.join(root, "docs", "examples"))
         for room in ("tools", "scripts", "tests"):
@@ -92,7 +92,7 @@ def run_case(document):
         with open(os.path.join(root, "docs", "examples", "example.txt"), "w") as f:
             f.write("from the examples\n")
         with open(os.path.join(root, "README.md"), "w") as f:
-            f.write(textwrap.dedent(document))
+            f.write(textwrap.dedent(page))
         result = subprocess.run([sys.executable, CHECK, "--root", root],
                                 capture_output=True, text=True)
         return result.returncode == 0, result.stdout + result.stderr
@@ -100,8 +100,8 @@ def run_case(document):
 
 def main():
     failed = 0
-    for what, document, must_pass in CASES:
-        passed, output = run_case(document)
+    for what, page, must_pass in CASES:
+        passed, output = run_case(page)
         if passed != must_pass:
             failed += 1
             print(f"FAIL {what}: the check {'failed' if must_pass else 'passed'}\n{output}")
