@@ -128,12 +128,16 @@ bool DaemonTest::logged(const std::string& text) const {
     return false;
 }
 
-size_t DaemonTest::loggedWithPrefix(const std::string& prefix) const {
-    size_t count = 0;
+std::vector<std::string> DaemonTest::daemonTextsWithPrefix(const std::string& prefix) const {
+    std::vector<std::string> texts;
     for (const LogLine& line : daemonLines()) {
-        count += line.text.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        if (line.text.compare(0, prefix.size(), prefix) == 0) texts.push_back(line.text);
     }
-    return count;
+    return texts;
+}
+
+size_t DaemonTest::loggedWithPrefix(const std::string& prefix) const {
+    return daemonTextsWithPrefix(prefix).size();
 }
 
 }  // namespace morrowgate::testing

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <utils/StrongPointer.h>
 
@@ -64,6 +65,8 @@ protected:
     ravlink_host::Reply lookup(uint32_t uid);
     std::vector<LogLine> daemonLines() const;
     bool logged(const std::string& text) const;
+    // The texts of the daemon's lines that start with |prefix|, in order, and their number.
+    std::vector<std::string> daemonTextsWithPrefix(const std::string& prefix) const;
     size_t loggedWithPrefix(const std::string& prefix) const;
 
     LogCapture mLog;

@@ -30,16 +30,6 @@ auto daemonText(const std::string& prefix) {
     return Field(&LogLine::text, StartsWith(prefix));
 }
 
-// The texts of the daemon's lines that start with |prefix|, in order.
-std::vector<std::string> textsWithPrefix(const std::vector<LogLine>& lines,
-                                         const std::string& prefix) {
-    std::vector<std::string> texts;
-    for (const LogLine& line : lines) {
-        if (line.text.compare(0, prefix.size(), prefix) == 0) texts.push_back(line.text);
-    }
-    return texts;
-}
-
 TEST_F(DaemonTest, ServiceUpAtStartIsUsedWithoutARebuild) {
     publishService();
     startDaemon();
@@ -144,7 +134,7 @@ TEST_F(DaemonTest, RefusedRegistrationIsTriedAgainAfterAGrowingDelayUntilItServe
     EXPECT_TRUE(running());
     EXPECT_EQ(6u, ravlink_host::callCount(ravlink_host::Call::Registration));
     const std::string retry = "the listener could not be started: -65536; trying again in ";
-    EXPECT_THAT(textsWithPrefix(daemonLines(), "the listener could not be started"),
+    EXPECT_THAT(daemonTextsWithPrefix("the listener could not be started"),
                 ElementsAre(retry + "1 ms", retry + "2 ms", retry + "4 ms", retry + "8 ms",
                             retry + "8 ms"));
     EXPECT_EQ(1u, loggedWithPrefix("listener started"));
@@ -231,7 +221,7 @@ TEST_F(DaemonTest, RefusedNoticesAreAskedForAgainAfterAGrowingDelay) {
                                 std::string(kClientAppInfoServiceName) +
                                 ": Status(-1, EX_SECURITY): 'SELinux denied find on the service's "
                                 "type'; asking again in ";
-    EXPECT_THAT(textsWithPrefix(daemonLines(), "cannot watch the registrations"),
+    EXPECT_THAT(daemonTextsWithPrefix("cannot watch the registrations"),
                 ElementsAre(refused + "1 ms", refused + "2 ms", refused + "4 ms"));
     publishService();
     waitForListener(2);
