@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Compiles every source of the library and of morrowgate_listenerd (with the command line it
-# links) against the genuine platform headers only, as a device build would, and checks that the objects need nothing a device
-# lacks. Fails when a source reaches for a host stand-in's header or API.
+# links) against the genuine platform headers only, as a device build would, and checks that the
+# objects need nothing a device lacks. Fails when a source reaches for a host stand-in's header or
+# API.
 #
 #   1. Include path: the library's include/, listener/, appinfo/, appinfo/include/, channel/, the
 #      identity room's identity/include/ and identity/text/include/, the daemon's daemon/, the
-#      command line's cmdline/include/ and Debian's platform headers (/usr/include/android); OpenSSL and the
-#      C/C++ libraries from the system. Every header a compile reads must come from those places or from Debian's
-#      libc, libstdc++, compiler, OpenSSL or Android packages, or be one that a device's libbinder
-#      generates and exports from its own .aidl files (android/os/IServiceManager.h and its
-#      callbacks): those are generated here with Debian's aidl from the genuine .aidl files of
-#      ../shared/android11-binder-extras.tar.gz (MORROWGATE_BINDER_EXTRAS may name it).
+#      command line's cmdline/include/ and Debian's platform headers (/usr/include/android);
+#      OpenSSL and the C/C++ libraries from the system. Every header a compile reads must come
+#      from those places or from Debian's libc, libstdc++, compiler, OpenSSL or Android packages,
+#      or be one that a device's libbinder generates and exports from its own .aidl files
+#      (android/os/IServiceManager.h and its callbacks): those are generated here with Debian's
+#      aidl from the genuine .aidl files of ../shared/android11-binder-extras.tar.gz
+#      (MORROWGATE_BINDER_EXTRAS may name it).
 #   2. Symbols: what the objects leave undefined must be provided by liblog, libutils, libcrypto
 #      or the C/C++ runtime, or be a libRavlinkAPI function of channel/RavlinkAPI.h or a libbinder
 #      class the library and the daemon use (the generated android::os interfaces among them);
@@ -100,7 +102,7 @@ done
 # dependency file, and names AGAINST in what fails. Flags come from the array named FLAGS.
 #   compile_all DIR FLAGS AGAINST -- SOURCE...
 compile_all() {
-    local dir="$1" against="$3" cxx src obj
+    local dir="$1" against="$3" cxx src obj generated
     local -n compile_flags="$2"
     shift 4
     local pids=() what=()
@@ -183,7 +185,6 @@ while read -r sym; do
 done <<<"$leftover"
 
 # 3. The HAL's device-only code against the genuine NDK binder headers.
-extras="${MORROWGATE_BINDER_EXTRAS:-$root/../shared/android11-binder-extras.tar.gz}"
 if [ -f "$extras" ]; then
     mkdir -p "$out/binder-extras"
     tar -xzf "$extras" -C "$out/binder-extras"

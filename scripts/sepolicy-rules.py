@@ -66,13 +66,17 @@ def check_service_contexts(policy, ours, platform):
     return failures
 
 
-def entered_from(policy, exec_type):
-    query = setools.TERuleQuery(policy, ruletype=["allow"], target=exec_type, tclass=["file"],
-                                perms=["entrypoint"])
-    domains = set()
+def allowed_sources(policy, **criteria):
+    """Every type that an allow rule matching |criteria| (TERuleQuery's) gives the access."""
+    query = setools.TERuleQuery(policy, ruletype=["allow"], **criteria)
+    sources = set()
     for rule in query.results():
-        domains |= expand(policy, rule.source)
-    return domains
+        sources |= expand(policy, rule.source)
+    return sources
+
+
+def entered_from(policy, exec_type):
+    return allowed_sources(policy, target=exec_type, tclass=["file"], perms=["entrypoint"])
 
 
 def check_treble(policy, files):
@@ -97,11 +101,7 @@ def check_treble(policy, files):
 
 
 def check_only_adder(policy, service, domain):
-    query = setools.TERuleQuery(policy, ruletype=["allow"], target=service,
-                                tclass=["service_manager"], perms=["add"])
-    adders = set()
-    for rule in query.results():
-        adders |= expand(policy, rule.source)
+    adders = allowed_sources(policy, target=service, tclass=["service_manager"], perms=["add"])
     failures = [f"{other} may add {service}, which only {domain} may"
                 for other in sorted(adders - {domain})]
     if domain not in adders:

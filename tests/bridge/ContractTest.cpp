@@ -33,11 +33,10 @@ struct Seen {
     int error;  // errno after the call; 0 when the call succeeded
 };
 
-int call(const std::function<int()>& function, Seen* seen) {
+Seen call(const std::function<int()>& function) {
     errno = 0;
     const int result = function();
-    *seen = {result, result == 0 ? 0 : errno};
-    return result;
+    return {result, result == 0 ? 0 : errno};
 }
 
 // A registered listener and the calls on it, as a listener thread makes them. Public: the
@@ -50,24 +49,15 @@ public:
     }
     Seen receive(uint32_t length = kSize) {
         mBuffer.assign(length, 0xee);
-        Seen seen;
-        call([&] { return Ravlink_receive_req(mHandle, mBuffer.data(), length); }, &seen);
-        return seen;
+        return call([&] { return Ravlink_receive_req(mHandle, mBuffer.data(), length); });
     }
     Seen send(const std::vector<uint8_t>& bytes) {
-        Seen seen;
-        call(
-                [&] {
-                    return Ravlink_send_resp(mHandle, bytes.data(),
-                                             static_cast<uint32_t>(bytes.size()));
-                },
-                &seen);
-        return seen;
+        return call([&] {
+            return Ravlink_send_resp(mHandle, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        });
     }
     Seen unregister() {
-        Seen seen;
-        call([&] { return Ravlink_unregister_listener(mHandle); }, &seen);
-        return seen;
+        return call([&] { return Ravlink_unregister_listener(mHandle); });
     }
     // Receives in a thread of its own; the result once it returns.
     void receiveInThread() {
@@ -99,9 +89,7 @@ struct Case {
 };
 
 Seen registerWith(Ravlink_listener_handle* handle, uint32_t size) {
-    Seen seen;
-    call([&] { return Ravlink_register_listener(handle, kId, size, 0); }, &seen);
-    return seen;
+    return call([&] { return Ravlink_register_listener(handle, kId, size, 0); });
 }
 
 const Case kCases[] = {
@@ -220,9 +208,7 @@ const Case kCases[] = {
         {"receive: null buffer",
          [](ContractTest& t) {
              t.registerListener();
-             Seen seen;
-             call([&] { return Ravlink_receive_req(t.mHandle, nullptr, kSize); }, &seen);
-             return seen;
+             return call([&] { return Ravlink_receive_req(t.mHandle, nullptr, kSize); });
          },
          -1, EINVAL},
         {"receive: a second one while one is pending, refused by the HAL",

@@ -4,18 +4,17 @@ it links the way the CMake build does, and channel/bridge/Android.bp the secure 
 vendor HAL.
 
 The two builds must compile the same sources, link the library with the same version script
-(which decides what it exports), export the same include directories to the library's users
-and bake in the same UID namespace and version: a source left
-out of one of them, or a setting changed in only one, gives a device build that differs from the
-one the host suite tested. Both modules must go to the system_ext partition,
-and the daemon's init script must start the binary installed there. Every file a module of
-Android.bp compiles, links with or installs must exist, so that a renamed file does not break the device
-build, and so must every include directory a module names. The bridge's modules must compile
-CMake's sources too, and go where they can work: the system-side libRavlinkAPI to system_ext, the
-HAL service to /vendor/bin/hw with an init script of class hal; the frozen versions the interface
-lists must exist with their hashes, and every place that names the HAL's instance (the code, the
-manifest fragment, the compatibility matrix entry, the policy's service_contexts) must name the
-same one. Prints what differs and exits 1.
+(which decides what it exports), export the same include directories to the library's users and
+bake in the same UID namespace and version: a source left out of one of them, or a setting
+changed in only one, gives a device build that differs from the one the host suite tested. Both
+modules must go to the system_ext partition, and the daemon's init script must start the binary
+installed there. Every file a module of Android.bp compiles, links with or installs must exist,
+so that a renamed file does not break the device build, and so must every include directory a
+module names. The bridge's modules must compile CMake's sources too, and go where they can work:
+the system-side libRavlinkAPI to system_ext, the HAL service to /vendor/bin/hw with an init script
+of class hal; the frozen versions the interface lists must exist with their hashes, and every
+place that names the HAL's instance (the code, the manifest fragment, the compatibility matrix
+entry, the policy's service_contexts) must name the same one. Prints what differs and exits 1.
 """
 
 import argparse

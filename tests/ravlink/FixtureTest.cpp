@@ -8,9 +8,6 @@
 namespace morrowgate::testing {
 namespace {
 
-using morrowgate::testing::expectNoRavlinkViolations;
-using morrowgate::testing::RavlinkTest;
-
 class ChannelFixtureTest : public RavlinkTest {};
 
 TEST_F(ChannelFixtureTest, ViolationsFailTheTestWithEveryDescriptionAndAreForgotten) {

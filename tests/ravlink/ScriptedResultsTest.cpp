@@ -8,7 +8,6 @@ namespace morrowgate::testing {
 namespace {
 
 using ravlink_host::Outcome;
-using morrowgate::testing::RavlinkTest;
 
 class ChannelRegistrationTest : public RavlinkTest {};
 

@@ -76,15 +76,16 @@ int ChannelCore::registerListener(ClientId client, const std::function<bool()>& 
     int registered = mChannel.registerListener(&channelHandle, static_cast<uint32_t>(listenerId),
                                                static_cast<uint32_t>(bufferSize),
                                                static_cast<uint32_t>(flags));
-    const bool failed = registered == kRegisterFailed || registered == kAlreadyRegistered;
+    bool failed = registered == kRegisterFailed || registered == kAlreadyRegistered;
     if (!failed && channelHandle == nullptr) {
         ALOGE("the channel registered listener %u without a handle; reporting a failure",
               listenerId);
         registered = kRegisterFailed;
+        failed = true;
     }
     {
         std::lock_guard<std::mutex> guard(mLock);
-        if (registered == kRegisterFailed || registered == kAlreadyRegistered) {
+        if (failed) {
             mRegistrations.erase(key);
         } else {
             registration->channelHandle = channelHandle;
