@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Hex.h"
+
 namespace morrowgate::testing {
 
 // The interface token: the strict-mode policy with the gather bit, an unset work source, 'SYST',
@@ -34,9 +36,7 @@ inline const std::string kOkReplyHex =
         "14000000 00010203 04050607 08090a0b 0c0d0e0f 10111213";
 constexpr char kOkReplyPackageName[] = "com.example.app";
 inline std::vector<uint8_t> okReplyCertificate() {
-    std::vector<uint8_t> bytes;
-    for (uint8_t i = 0; i < 20; ++i) bytes.push_back(i);
-    return bytes;
+    return ascendingBytes(0, 20);
 }
 
 // What a stub answers to an out-vector size it refuses: EX_NULL_POINTER.

@@ -2,7 +2,6 @@
 // service, which answers from a table of apps unless a test scripts it otherwise.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>

@@ -39,8 +39,9 @@ bool systemUidOfName(const std::string& name, uint32_t* uid, std::string* reason
             return true;
         }
     }
+    const std::string lower = lowerAscii(name);
     for (const SystemUidName& id : systemUidNames()) {
-        if (lowerAscii(name) == id.name) {
+        if (lower == id.name) {
             *reason = std::string("is not a uid name: names are case-sensitive, and uid ") +
                       std::to_string(id.uid) + " is " + quoted(id.name);
             return false;

@@ -160,11 +160,12 @@ Reading read(std::string_view text) {
     }
     // keytool: "SHA1: <pairs>", after blanks that trimming took away.
     const size_t colon = text.find(':');
-    if (colon != std::string_view::npos && colon + 1 < text.size() && isBlank(text[colon + 1]) &&
-        !hashOfLabel(text.substr(0, colon)).empty()) {
+    if (colon != std::string_view::npos && colon + 1 < text.size() && isBlank(text[colon + 1])) {
         reading.hash = hashOfLabel(text.substr(0, colon));
-        reading.value = trimmed(text.substr(colon + 1));
-        return reading;
+        if (!reading.hash.empty()) {
+            reading.value = trimmed(text.substr(colon + 1));
+            return reading;
+        }
     }
     reading.value = text;
     return reading;

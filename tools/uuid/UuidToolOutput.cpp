@@ -111,7 +111,8 @@ std::string entryComment(const DerivedEntry& entry) {
 }  // namespace
 
 std::string cHeader(const CHeaderShape& shape, const std::vector<DerivedEntry>& entries) {
-    const std::string guard = upperCase(shape.name) + "_H";
+    const std::string upperName = upperCase(shape.name);
+    const std::string guard = upperName + "_H";
     std::string out = "/* The UUIDs libMorrowgate_listener answers for the callers listed in " +
                       commentText(shape.source) + ",\n * under the namespace " +
                       uuidText(shape.nameSpace) + "; made by " + shape.madeBy +
@@ -121,7 +122,7 @@ std::string cHeader(const CHeaderShape& shape, const std::vector<DerivedEntry>& 
     for (const DerivedEntry& entry : entries) {
         out += "    " + cInitializer(entry.derived.uuid) + ", /* " + entryComment(entry) + " */\n";
     }
-    out += "};\n\n#define " + upperCase(shape.name) + "_COUNT " + std::to_string(entries.size()) +
+    out += "};\n\n#define " + upperName + "_COUNT " + std::to_string(entries.size()) +
            "\n\n#endif /* " + guard + " */\n";
     return out;
 }

@@ -319,10 +319,10 @@ def run_table(label, data, namespace_record):
                 raise BadInput("uid %d: the certificate digest is %d bytes, and the listener "
                                "refuses any but %d" % (uid, len(digest), DIGEST_BYTES))
             low, high = PACKAGE_STRING_BYTES
-            if not low <= len(package_string(packages)) <= high:
+            length = len(package_string(packages))
+            if not low <= length <= high:
                 raise BadInput("uid %d: the package names total %d bytes, and the listener "
-                               "answers only %d to %d"
-                               % (uid, len(package_string(packages)), low, high))
+                               "answers only %d to %d" % (uid, length, low, high))
             entries.append((uid, packages, digest, application_name(packages, digest)))
         except BadInput as error:
             faults.append("%s:%d: %s" % (label, number, error))
@@ -475,9 +475,10 @@ def main(argv):
             except UnicodeDecodeError:
                 raise BadInput("a package name is not valid UTF-8")
         low, high = PACKAGE_STRING_BYTES
-        if not low <= len(package_string(packages)) <= high:
+        length = len(package_string(packages))
+        if not low <= length <= high:
             raise BadInput("the package names total %d bytes; the listener answers only %d to %d"
-                           % (len(package_string(packages)), low, high))
+                           % (length, low, high))
         if digest_text == "-":
             data = read_input("-", MAX_DIGEST_INPUT_BYTES, "--cert-digest")
             if not data:
