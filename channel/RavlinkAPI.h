@@ -22,6 +22,12 @@ extern "C" {
 /* Opaque listener handle created by registration; null while not registered. */
 typedef void* Ravlink_listener_handle;
 
+/* The two failures of Ravlink_register_listener; any other result is success. */
+enum {
+    RAVLINK_REGISTER_FAILED = -1,
+    RAVLINK_ALREADY_REGISTERED = -2,
+};
+
 /*
  * Registers a listener under |listener_id| with a shared buffer of |sb_length| bytes.
  * Returns -1 on failure, -2 if the id is already registered; any other value is success, with a

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int kRegisterFailed = -1;
-constexpr int kAlreadyRegistered = -2;
-
 void* requestThreadEntry(void* impl) {
     static_cast<UIDLookupListener::Impl*>(impl)->dispatch();
     return nullptr;  // not reached: dispatch() ends the thread
@@ -118,10 +115,10 @@ int UIDLookupListener::Impl::start(int listenerId) {
 
     const int registered = Ravlink_register_listener(&mHandle, static_cast<uint32_t>(listenerId),
                                                      LISTENER_BUFFER_SIZE, 0);
-    if (registered == kRegisterFailed || registered == kAlreadyRegistered) {
+    if (registered == RAVLINK_REGISTER_FAILED || registered == RAVLINK_ALREADY_REGISTERED) {
         // Whatever the channel left there, nothing is registered.
         mHandle = nullptr;
-        if (registered == kRegisterFailed) {
+        if (registered == RAVLINK_REGISTER_FAILED) {
             UIDL_LOGE("Error: listener failed! with ret = %d", registered);
         } else {
             UIDL_LOGE("%s: the listener has been registered.", kOperation);

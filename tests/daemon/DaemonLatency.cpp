@@ -19,6 +19,7 @@
 #include "ChildProcess.h"
 #include "ListenerDaemon.h"
 #include "LogCapture.h"
+#include "Percentile.h"
 #include "RavlinkHostControl.h"
 #include "SampleAppInfoService.h"
 #include "ServiceRegistration.h"
@@ -35,12 +36,6 @@ double micros(Clock::duration d) {
 }
 
 // The sample at |fraction| of the sorted samples (nearest rank).
-double percentile(const std::vector<double>& sorted, double fraction) {
-    size_t rank = static_cast<size_t>(fraction * static_cast<double>(sorted.size()) + 0.999999);
-    rank = std::min(std::max<size_t>(rank, 1), sorted.size());
-    return sorted[rank - 1];
-}
-
 void report(const char* what, std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     printf("%-16s runs %4zu  min %8.1f  median %8.1f  p90 %8.1f  p99 %8.1f  max %8.1f us\n", what,

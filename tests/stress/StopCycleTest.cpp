@@ -19,6 +19,7 @@
 #include <gmock/gmock.h>
 
 #include "ListenerFixture.h"
+#include "Percentile.h"
 #include "Traffic.h"
 
 namespace morrowgate::testing {
@@ -53,13 +54,6 @@ struct Tally {
 
 // The moment of a destruction, relative to the start.
 enum class Moment { AtOnce, AfterAnAnswer, ShortlyAfter, Later, kCount };
-
-long long percentile(const std::vector<long long>& sorted, double fraction) {
-    if (sorted.empty()) return 0;
-    size_t rank = static_cast<size_t>(fraction * static_cast<double>(sorted.size()) + 0.999999);
-    rank = std::min(std::max<size_t>(rank, 1), sorted.size());
-    return sorted[rank - 1];
-}
 
 class StopCycleTest : public ListenerTest {
 protected:

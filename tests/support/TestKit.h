@@ -17,6 +17,8 @@
 //                                                            a scripted service
 //   ChildProcess.h            morrowgate_child_process       a program run as a child, its
 //                                                            streams in pipes
+//   Percentile.h              (header only)                  nearest-rank percentiles of
+//                                                            sorted samples
 //
 // The interposers (interposers/) replace another library's definitions, so each goes only into
 // the executable that links it: morrowgate_counting_allocator (CountingAllocator.h),
@@ -29,6 +31,7 @@
 #include "ListenerFixture.h"
 #include "LogCapture.h"
 #include "ParcelBytes.h"
+#include "Percentile.h"
 #include "QuietLog.h"
 #include "RavlinkTestFixture.h"
 #include "ScriptedAppInfoService.h"

@@ -24,9 +24,6 @@ using android::sp;
 using android::binder::Status;
 using vendor::morrowgate::ravlink::IRavlinkChannel;
 
-constexpr int kRegisterFailed = -1;
-constexpr int kAlreadyRegistered = -2;
-
 int failWith(int error) {
     errno = error;
     return -1;
@@ -177,7 +174,7 @@ int RavlinkBridgeClient::registerListener(Ravlink_listener_handle* handle, uint3
         local = mNextHandle++;
     }
     const auto remote = static_cast<int64_t>(local);
-    int32_t result = kRegisterFailed;
+    int32_t result = RAVLINK_REGISTER_FAILED;
     std::shared_ptr<Connection> connection;
     // A HAL that died may not have been noticed yet: its proxy answers DEAD_OBJECT, and the
     // registration goes once more to the HAL that runs now, if one does.
@@ -205,7 +202,7 @@ int RavlinkBridgeClient::registerListener(Ravlink_listener_handle* handle, uint3
         errno = error;
         return failed;
     }
-    if (result == kRegisterFailed || result == kAlreadyRegistered) {
+    if (result == RAVLINK_REGISTER_FAILED || result == RAVLINK_ALREADY_REGISTERED) {
         return result;
     }
     {

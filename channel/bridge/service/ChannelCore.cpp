@@ -8,13 +8,6 @@
 
 namespace morrowgate::bridge {
 
-namespace {
-
-constexpr int kRegisterFailed = -1;
-constexpr int kAlreadyRegistered = -2;
-
-}  // namespace
-
 ChannelCore::ChannelCore(const RavlinkFunctions& channel) : mChannel(channel) {}
 
 ChannelCore::Key ChannelCore::keyOf(ClientId client, int64_t handle) {
@@ -76,11 +69,11 @@ int ChannelCore::registerListener(ClientId client, const std::function<bool()>& 
     int registered = mChannel.registerListener(&channelHandle, static_cast<uint32_t>(listenerId),
                                                static_cast<uint32_t>(bufferSize),
                                                static_cast<uint32_t>(flags));
-    bool failed = registered == kRegisterFailed || registered == kAlreadyRegistered;
+    bool failed = registered == RAVLINK_REGISTER_FAILED || registered == RAVLINK_ALREADY_REGISTERED;
     if (!failed && channelHandle == nullptr) {
         ALOGE("the channel registered listener %u without a handle; reporting a failure",
               listenerId);
-        registered = kRegisterFailed;
+        registered = RAVLINK_REGISTER_FAILED;
         failed = true;
     }
     {
