@@ -770,6 +770,8 @@ const BothCase kBothCases[] = {
          uuidLine(kSignerUuid), ""},
         {"keytool's line without its blanks", signedWith("SHA1: " + kSignerPairs), "", 0,
          uuidLine(kSignerUuid), ""},
+        {"keytool's line with a tab after its label", signedWith("SHA1:\t" + kSignerPairs), "", 0,
+         uuidLine(kSignerUuid), ""},
         {"keytool's line pasted from Windows", signedWith("\t SHA1: " + kSignerPairs + "\r\n"), "",
          0, uuidLine(kSignerUuid), ""},
         {"openssl's line", signedWith("SHA1 Fingerprint=" + kSignerPairs), "", 0,

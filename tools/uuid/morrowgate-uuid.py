@@ -239,7 +239,7 @@ def certificate_digest(data):
     label, value = "", text
     fingerprint = re.fullmatch(r"(\S+) Fingerprint=(.*)", text)                 # openssl
     signer = re.fullmatch(r"Signer .*? (certificate|public key) (\S+) digest: (.*)", text)
-    keytool = re.fullmatch(r"([\w-]+): +(.*)", text)                            # keytool
+    keytool = re.fullmatch(r"([\w-]+):[ \t]+(.*)", text)                       # keytool
     if fingerprint:
         label, value = fingerprint.group(1), fingerprint.group(2)
     elif text.startswith("Signer ") and signer:                                 # apksigner
