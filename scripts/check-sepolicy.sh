@@ -17,8 +17,9 @@
 #
 # Usage: scripts/check-sepolicy.sh
 # Environment:
-#   MORROWGATE_SEPOLICY  Android 11's system/sepolicy, a directory or a tarball of one (default
-#                        ../shared/android11-sepolicy.tar.gz beside the repository)
+#   MORROWGATE_SEPOLICY  Android 11's system/sepolicy (android-11.0.0_r1, or a product's), a
+#                        directory or a tarball of one (scripts/platform-data.sh); without it the
+#                        script says it did not run, and fails when CI is "true"
 #   MORROWGATE_POLICY    the policy to check (default sepolicy/ of the repository)
 #   BUILD_DIR            where to work (default build/sepolicy); the platform's own stage and
 #                        the tools built from the platform's tools/ are kept there for next time
@@ -27,7 +28,12 @@
 set -euo pipefail
 export LC_ALL=C
 root="$(cd "$(dirname "$0")/.." && pwd)"
-platform="${MORROWGATE_SEPOLICY:-$root/../shared/android11-sepolicy.tar.gz}"
+source "$root/scripts/platform-data.sh"
+platform="$(platform_data MORROWGATE_SEPOLICY)"
+if [ -z "$platform" ]; then
+    platform_data_missing MORROWGATE_SEPOLICY "the policy check (scripts/check-sepolicy.sh)"
+    exit $?
+fi
 policy="$(realpath "${MORROWGATE_POLICY:-$root/sepolicy}")"
 build="$(mkdir -p "${BUILD_DIR:-$root/build/sepolicy}" && realpath "${BUILD_DIR:-$root/build/sepolicy}")"
 
@@ -58,19 +64,11 @@ run() {
 }
 
 # The platform's sources.
-if [ -f "$platform" ]; then
-    sum="$(sha1sum "$platform" | cut -c1-16)"
-    if [ ! -d "$build/platform-$sum" ]; then
-        mkdir -p "$build/platform-$sum.tmp"
-        tar -xzf "$platform" -C "$build/platform-$sum.tmp"
-        mv "$build/platform-$sum.tmp" "$build/platform-$sum"
-    fi
-    platform="$build/platform-$sum"
-fi
+platform="$(platform_tree MORROWGATE_SEPOLICY)"
 platform="$(dirname "$(find "$platform" -path '*/private/technical_debt.cil' | head -n 1)")/.."
 platform="$(realpath "$platform")"
 [ -d "$platform/public" ] && [ -d "$platform/vendor" ] ||
-    fail "no Android 11 system/sepolicy (public/, private/, vendor/) in ${MORROWGATE_SEPOLICY:-$platform}"
+    fail "no Android 11 system/sepolicy (public/, private/, vendor/) in $platform"
 
 # sepolicy-analyze and checkfc, from the platform's tools/ against Debian's libsepol and
 # libselinux.

@@ -11,8 +11,7 @@
 #      from those places or from Debian's libc, libstdc++, compiler, OpenSSL or Android packages,
 #      or be one that a device's libbinder generates and exports from its own .aidl files
 #      (android/os/IServiceManager.h and its callbacks): those are generated here with Debian's
-#      aidl from the genuine .aidl files of ../shared/android11-binder-extras.tar.gz
-#      (MORROWGATE_BINDER_EXTRAS may name it).
+#      aidl from host/binder/aidl/, which tests/binder/check_os_aidl.py holds to the platform's.
 #   2. Symbols: what the objects leave undefined must be provided by liblog, libutils, libcrypto
 #      or the C/C++ runtime, or be a libRavlinkAPI function of channel/RavlinkAPI.h or a libbinder
 #      class the library and the daemon use (the generated android::os interfaces among them);
@@ -21,15 +20,16 @@
 #   interface's cpp code, which a device's vendor.morrowgate.ravlink-V1-cpp provides, generated
 #   into the output directory by Debian's aidl (scripts/host-aidl.py).
 #   3. The bridge HAL's device-only code (its NDK glue and main, with its core and the
-#      interface's NDK code) compiles against the genuine Android 11 NDK binder headers of
-#      ../shared/android11-binder-extras.tar.gz (MORROWGATE_BINDER_EXTRAS may name that tarball
-#      or the directory it unpacks to), extracted into the output directory, with the two bionic
-#      spellings glibc lacks supplied by a force-included shim.
+#      interface's NDK code) compiles against Android 11's own NDK binder headers, which
+#      MORROWGATE_BINDER_EXTRAS names (frameworks/native, or a tarball with its libs/binder/ndk),
+#      with the two bionic spellings glibc lacks supplied by a force-included shim. Without them
+#      this step says it did not run, and fails when CI is "true".
 #
 # Usage: scripts/conformance.sh   (CXX may name the compilers, default "g++ clang++")
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+source scripts/platform-data.sh
 out="$root/build/h-device-conformance"
 compilers="${CXX:-g++ clang++}"
 multiarch="$(gcc -print-multiarch)"
@@ -68,7 +68,6 @@ aidl_root="$(sed -n 's/^MORROWGATE_BRIDGE_AIDL_ROOT //p' <<<"$cmake_out")"
 frozen_api="$(sed -n 's/^MORROWGATE_BRIDGE_FROZEN_API //p' <<<"$cmake_out")"
 [ ${#sources[@]} -gt 0 ] && [ -n "$namespace" ] || { echo "$cmake_out" >&2; exit 2; }
 
-extras="${MORROWGATE_BINDER_EXTRAS:-$root/../shared/android11-binder-extras.tar.gz}"
 os_aidl="$out/os-aidl"
 
 # Debian's platform headers are the Android 10 generation and use std::unique_ptr and
@@ -93,9 +92,8 @@ for lang in cpp ndk; do
 done
 sources+=("$(find "$out/aidl-cpp/src" -name '*.cpp')")
 # The headers a device's libbinder generates from its own .aidl files and exports.
-cmake -DEXTRAS="$extras" -DOUT="$os_aidl/input" -P "$root/cmake/PlatformAidl.cmake"
 for interface in ServiceManager ServiceCallback ClientCallback; do
-    aidl --lang=cpp -I"$os_aidl/input" "$os_aidl/input/android/os/I$interface.aidl" \
+    aidl --lang=cpp -Ihost/binder/aidl "host/binder/aidl/android/os/I$interface.aidl" \
         -o "$os_aidl/generated" -h "$os_aidl/include" >/dev/null
 done
 # Compiles every source after "--" with each compiler, in parallel, into DIR/<compiler>/ with its
@@ -185,29 +183,35 @@ while read -r sym; do
 done <<<"$leftover"
 
 # 3. The HAL's device-only code against the genuine NDK binder headers.
-if [ -f "$extras" ]; then
-    mkdir -p "$out/binder-extras"
-    tar -xzf "$extras" -C "$out/binder-extras"
-    extras="$(dirname "$(find "$out/binder-extras" -type d -name include_ndk | head -n 1)")"
-fi
-if [ ! -d "$extras/include_ndk" ] || [ ! -d "$extras/include_platform" ]; then
-    fail "no NDK binder headers (include_ndk, include_platform) in $extras"
+ndk_checked=0
+if ! extras="$(platform_data MORROWGATE_BINDER_EXTRAS)"; then
+    fail "MORROWGATE_BINDER_EXTRAS does not name a tree or a tarball"
+elif [ -z "$extras" ]; then
+    platform_data_missing MORROWGATE_BINDER_EXTRAS \
+        "conformance: the HAL's device-only code against the NDK binder headers" || failed=1
 else
-    # bionic's spellings: the API-level markers, and __assert(file, line, message).
-    cat >"$out/bionic-shim.h" <<'SHIM'
+    extras="$(platform_tree MORROWGATE_BINDER_EXTRAS)"
+    ndk="$(find "$extras" -type d -path '*/libs/binder/ndk' -print -quit)"
+    if [ ! -d "$ndk/include_ndk" ] || [ ! -d "$ndk/include_platform" ]; then
+        fail "no NDK binder headers (libs/binder/ndk/include_ndk, include_platform) in $extras"
+    else
+        # bionic's spellings: the API-level markers, and __assert(file, line, message).
+        cat >"$out/bionic-shim.h" <<'SHIM'
 #define __INTRODUCED_IN(api_level)
 #include <assert.h>
 inline void __assert(const char* file, int line, const char* message) {
     __assert_fail(message, file, static_cast<unsigned>(line), "__assert");
 }
 SHIM
-    ndk_flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
-               -D__ANDROID_API__=30 -include "$out/bionic-shim.h"
-               -Ichannel -Ichannel/bridge -Ichannel/bridge/service -I"$out/aidl-ndk/include"
-               -isystem "$extras/include_ndk" -isystem "$extras/include_platform"
-               -isystem "$platform_include")
-    hal_sources+=("$(find "$out/aidl-ndk/src" -name '*.cpp')")
-    compile_all "$out/ndk" ndk_flags "the NDK binder headers" -- "${hal_sources[@]}"
+        ndk_flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
+                   -D__ANDROID_API__=30 -include "$out/bionic-shim.h"
+                   -Ichannel -Ichannel/bridge -Ichannel/bridge/service -I"$out/aidl-ndk/include"
+                   -isystem "$ndk/include_ndk" -isystem "$ndk/include_platform"
+                   -isystem "$platform_include")
+        hal_sources+=("$(find "$out/aidl-ndk/src" -name '*.cpp')")
+        compile_all "$out/ndk" ndk_flags "the NDK binder headers" -- "${hal_sources[@]}"
+        ndk_checked=1
+    fi
 fi
 
 if [ $failed -ne 0 ]; then
@@ -215,5 +219,6 @@ if [ $failed -ne 0 ]; then
     exit 1
 fi
 echo "conformance: ${#sources[@]} library, daemon, command-line and bridge-client sources build" \
-     "against the platform headers with $compilers and need only the device's libraries;" \
-     "${#hal_sources[@]} HAL sources build against the Android 11 NDK binder headers"
+     "against the platform headers with $compilers and need only the device's libraries"
+[ $ndk_checked -eq 0 ] ||
+    echo "conformance: ${#hal_sources[@]} HAL sources build against the Android 11 NDK binder headers"
