@@ -9,7 +9,7 @@
 #include "SystemUidNames.h"
 #include "Wording.h"
 #include "morrowgate/CommandLine.h"
-#include "morrowgate/Utf8.h"
+#include "morrowgate/TableText.h"
 #include "morrowgate/UuidUtils.h"
 
 namespace morrowgate::tools {
@@ -162,9 +162,10 @@ bool given(const CommandLine& line, int id) {
 }
 
 bool checkApplication(const std::vector<std::string>& packages, std::string* error) {
-    for (size_t i = 0; i < packages.size(); ++i) {
-        if (!isWellFormedUtf8(packages[i])) {
-            *error = "--package number " + number(i + 1) + " is not valid UTF-8";
+    for (const std::string& package : packages) {
+        const std::string fault = packageNameFault(package);
+        if (!fault.empty()) {
+            *error = "--package " + fault;
             return false;
         }
     }
