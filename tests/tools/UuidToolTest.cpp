@@ -545,7 +545,39 @@ const Case kCases[] = {
          "",
          2,
          "",
-         "--c-type: \"struct uuid\" is not a C identifier"},
+         "--c-type: \"struct uuid\" is not a type that holds the listener's UUID record: give "
+         "TEE_UUID, a trusted application's (the default), or TEEC_UUID, a client's\n"},
+        {{"--table", "-", "--format", "c", "--c-type", "uint8_t"},
+         "",
+         2,
+         "",
+         "--c-type: \"uint8_t\" is not a type that holds"},
+        {{"--table", "-", "--format", "c", "--c-name", "int"},
+         "",
+         2,
+         "",
+         "--c-name: \"int\" is a keyword of C; give the array another name\n"},
+        {{"--table", "-", "--format", "c", "--c-name", "static_assert"},
+         "",
+         2,
+         "",
+         "is a keyword of C"},
+        {{"--table", "-", "--format", "c", "--c-name", "_Callers"},
+         "",
+         2,
+         "",
+         "--c-name: \"_Callers\" begins with an underscore, and C reserves such names at file "
+         "scope, where the array is, for the compiler and its library; give another name\n"},
+        {{"--table", "-", "--format", "c", "--c-name", "_callers"},
+         "",
+         2,
+         "",
+         "begins with an underscore"},
+        {{"--table", "-", "--format", "c", "--c-type", "TEEC_UUID", "--c-name", "TEEC_UUID"},
+         "",
+         2,
+         "",
+         "--c-name: \"TEEC_UUID\" is the name of the array's type; give the array another name\n"},
         {{"--table", "-", "--format", "c"},
          "# no callers yet\n",
          2,
@@ -870,9 +902,9 @@ TEST(UuidToolCHeader, ATableBecomesAGuardedArrayWithAnInitialiserAndACommentALin
             "system - -\n"
             "10061 a94a8fe5ccb19ba61c4c0873d391e987982fbbd3 "
             "com.example.mail,com.example.mail.sync\n"
-            // A name may hold what would end the comment, or open another.
+            // A name may hold what would end the comment, or open another, or a C string.
             "10070 " +
-            kCountingDigest + " com.example/*x*/y\n";
+            kCountingDigest + " com.example/*x*/y\"?\?=\\\n";
     const RunResult run = runTool({"--namespace", kDefaultNamespace, "--table", "-", "--format",
                                    "c", "--c-type", "TEEC_UUID", "--c-name", "ta_callers"},
                                   options);
@@ -888,17 +920,45 @@ TEST(UuidToolCHeader, ATableBecomesAGuardedArrayWithAnInitialiserAndACommentALin
             "\n"
             "static const TEEC_UUID ta_callers[] = {\n"
             "    { 0x3ef7fc74, 0x512c, 0xe856, { 0x98, 0x1e, 0x35, 0x72, 0x40, 0x59, 0x17, 0x62 } "
-            "}, /* uid 1000, 3EF7FC74-512C-E856-981E-357240591762: system uid */\n"
+            "}, /* uid 1000 (system), 3EF7FC74-512C-E856-981E-357240591762: system uid */\n"
             "    { 0x3d6a18ba, 0x708c, 0x6553, { 0x9f, 0x1c, 0xe3, 0x39, 0x74, 0x20, 0xda, 0x82 } "
             "}, /* uid 10061, 3D6A18BA-708C-6553-9F1C-E3397420DA82: \"com.example.mail\", "
             "\"com.example.mail.sync\"; certificate SHA-1 a94a8fe5ccb19ba61c4c0873d391e987982fbbd3 "
             "*/\n"
-            "    { 0x946383bc, 0x6ff4, 0x385c, { 0x8f, 0x28, 0x1c, 0x7c, 0x5a, 0x89, 0xcc, 0x71 } "
-            "}, /* uid 10070, 946383BC-6FF4-385C-8F28-1C7C5A89CC71: \"com.example/\\*x*\\/y\"; "
+            "    { 0x6bd33fd5, 0x7e19, 0x7e5e, { 0x84, 0xf5, 0x42, 0x2c, 0x22, 0x66, 0x0f, 0xd9 } "
+            "}, /* uid 10070, 6BD33FD5-7E19-7E5E-84F5-422C22660FD9: "
+            "\"com.example/\\*x*\\/y\\x22?\?=\\x5C\"; "
             "certificate SHA-1 000102030405060708090a0b0c0d0e0f10111213 */\n"
             "};\n"
             "\n"
             "#define TA_CALLERS_COUNT 3\n"
+            "\n"
+            "/* Who each entry is: a system uid's name, or an app's package names. */\n"
+            "static const char *const ta_callers_names[] = {\n"
+            "    \"system\",\n"
+            "    \"com.example.mail,com.example.mail.sync\",\n"
+            "    \"com.example/*x*/y\\\"\\?\\?=\\\\\",\n"
+            "};\n"
+            "\n"
+            "/* The index of |uuid| in ta_callers, or -1 when it is none of them. */\n"
+            "static inline int ta_callers_lookup(const TEEC_UUID *uuid)\n"
+            "{\n"
+            "    int i;\n"
+            "    int k;\n"
+            "    for (i = 0; i < TA_CALLERS_COUNT; i++) {\n"
+            "        const TEEC_UUID *entry = &ta_callers[i];\n"
+            "        if (entry->timeLow != uuid->timeLow || entry->timeMid != uuid->timeMid ||\n"
+            "            entry->timeHiAndVersion != uuid->timeHiAndVersion)\n"
+            "            continue;\n"
+            "        for (k = 0; k < 8; k++) {\n"
+            "            if (entry->clockSeqAndNode[k] != uuid->clockSeqAndNode[k])\n"
+            "                break;\n"
+            "        }\n"
+            "        if (k == 8)\n"
+            "            return i;\n"
+            "    }\n"
+            "    return -1;\n"
+            "}\n"
             "\n"
             "#endif /* TA_CALLERS_H */\n",
             run.out);

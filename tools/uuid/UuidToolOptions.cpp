@@ -121,22 +121,70 @@ bool parseFormat(const CommandLine& line, OutputFormat* format, std::string* err
     return false;
 }
 
-// A name for C: letters, digits and underscores, not beginning with a digit.
-bool parseCIdentifier(const std::string& option, const std::string& text, std::string* name,
-                      std::string* error) {
+// The keywords of C99, C11 and C23, none of which may name the array.
+constexpr const char* kCKeywords[] = {
+        "alignas",      "alignof",  "auto",          "bool",      "break",
+        "case",         "char",     "const",         "constexpr", "continue",
+        "default",      "do",       "double",        "else",      "enum",
+        "extern",       "false",    "float",         "for",       "goto",
+        "if",           "inline",   "int",           "long",      "nullptr",
+        "register",     "restrict", "return",        "short",     "signed",
+        "sizeof",       "static",   "static_assert", "struct",    "switch",
+        "thread_local", "true",     "typedef",       "typeof",    "typeof_unqual",
+        "union",        "unsigned", "void",          "volatile",  "while",
+};
+
+// The types whose layout is the listener's record, as a trusted application and a client have
+// them from their GlobalPlatform headers.
+constexpr const char* kCTypes[] = {"TEE_UUID", "TEEC_UUID"};
+
+// A name the array may have in C: an identifier, no keyword, and not one of those C reserves at
+// file scope, where the array is (a leading underscore).
+bool parseCName(const std::string& text, const std::string& type, std::string* name,
+                std::string* error) {
     bool ok = !text.empty() && !(text[0] >= '0' && text[0] <= '9');
     for (char c : text) {
         ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                     c == '_');
     }
+    const std::string shown = "--c-name: " + shownArgument(text);
     if (!ok) {
-        *error = option + ": " + quoted(text) +
+        *error = shown +
                  " is not a C identifier (letters, digits and underscores, not beginning with a "
                  "digit)";
         return false;
     }
+    for (const char* keyword : kCKeywords) {
+        if (text == keyword) {
+            *error = shown + " is a keyword of C; give the array another name";
+            return false;
+        }
+    }
+    if (text[0] == '_') {
+        *error = shown +
+                 " begins with an underscore, and C reserves such names at file scope, where "
+                 "the array is, for the compiler and its library; give another name";
+        return false;
+    }
+    if (text == type) {
+        *error = shown + " is the name of the array's type; give the array another name";
+        return false;
+    }
     *name = text;
     return true;
+}
+
+bool parseCType(const std::string& text, std::string* type, std::string* error) {
+    for (const char* known : kCTypes) {
+        if (text == known) {
+            *type = text;
+            return true;
+        }
+    }
+    *error = "--c-type: " + shownArgument(text) +
+             " is not a type that holds the listener's UUID record: give TEE_UUID, a trusted "
+             "application's (the default), or TEEC_UUID, a client's";
+    return false;
 }
 
 bool parseNamespace(const std::string& text, TEEC_UUID* nameSpace, std::string* error) {
@@ -260,12 +308,8 @@ bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* op
                  " is for the C header that --table FILE --format c prints";
         return false;
     }
-    if (cType != nullptr && !parseCIdentifier("--c-type", *cType, &parsed.cType, error)) {
-        return false;
-    }
-    if (cName != nullptr && !parseCIdentifier("--c-name", *cName, &parsed.cName, error)) {
-        return false;
-    }
+    if (cType != nullptr && !parseCType(*cType, &parsed.cType, error)) return false;
+    if (cName != nullptr && !parseCName(*cName, parsed.cType, &parsed.cName, error)) return false;
     if (nameSpace != nullptr && !parseNamespace(*nameSpace, &parsed.nameSpace, error)) {
         return false;
     }
