@@ -112,9 +112,10 @@ const std::vector<Vector>& vectors() {
     return kVectors;
 }
 
+// --namespace, or an abbreviation of it ("--nam").
 bool givesNamespace(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
-        if (argument.compare(0, 11, "--namespace") == 0) return true;
+        if (argument.compare(0, 5, "--nam") == 0) return true;
     }
     return false;
 }
@@ -598,7 +599,36 @@ const Case kCases[] = {
          "",
          "--namespace: \"not-a-uuid\" is not a UUID"},
         {{"--uid", "0", "--namespace", kDefaultNamespace + "0"}, "", 2, "", "is not a UUID"},
-        {{"--uid", "0", "--namespace", "{" + kDefaultNamespace + "}"}, "", 2, "", "is not a UUID"},
+        {{"--uid", "0", "--namespace", "urn:uuid:{" + kDefaultNamespace + "}"},
+         "",
+         2,
+         "",
+         "--namespace: \"urn:uuid:{" + kDefaultNamespace +
+                 "}\" is not a UUID (32 hexadecimal digits, grouped by dashes, alone, in braces or "
+                 "after urn:uuid:)\n"},
+        {{"--uid", "0", "--namespace", "{" + kDefaultNamespace}, "", 2, "", "is not a UUID"},
+
+        // uuidgen's --name is no abbreviation of --namespace here; other abbreviations are.
+        {{"--name", "1000"},
+         "",
+         2,
+         "",
+         "morrowgate-uuid: --name is uuidgen's option; morrowgate-uuid builds the name it "
+         "hashes from the identity: give --uid N for a system uid, or --package NAME with "
+         "--cert-digest DIGEST for an app (--namespace UUID names the namespace)\n" +
+                 kHint},
+        {{"--uid", "0", "--name=" + kDefaultNamespace}, "", 2, "", "--name is uuidgen's option"},
+        {{"--nam", kDefaultNamespace, "--uid", "1000"},
+         "",
+         0,
+         uuidLine("3EF7FC74-512C-E856-981E-357240591762"),
+         ""},
+        {{"--package", "--name", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("66F7E4F1-DB41-4C50-82E5-F2288C9857F2"),
+         kWarning + "\"--name\" has one segment"},
+        {{"--list-uids", "--format", "c"}, "", 2, "", "--list-uids prints text or JSON, not C\n"},
 
         // Tables: what cannot be read, and what does not combine.
         {{"--table", "@/missing.txt"},
@@ -738,6 +768,20 @@ const BothCase kBothCases[] = {
          uuidLine("FAFD629D-1864-2259-9D7C-52421B3858B1"),
          ""},
 
+        // Namespaces as Python's uuid module takes them too.
+        {"a namespace in braces",
+         {"--uid", "1000", "--namespace", "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"},
+         "",
+         0,
+         uuidLine("7190B5FE-578C-3B5F-8AF2-CF0EB208AD16"),
+         ""},
+        {"a namespace as a URN",
+         {"--uid", "1000", "--namespace", "URN:UUID:6ba7b810-9dad-11d1-80b4-00c04fd430c8"},
+         "",
+         0,
+         uuidLine("7190B5FE-578C-3B5F-8AF2-CF0EB208AD16"),
+         ""},
+
         // System uids by name.
         {"uid system",
          {"--uid", "system"},
@@ -853,8 +897,10 @@ TEST_P(BothPrograms, EachInputGivesTheAnswerOfTheTable) {
     const Program& program = GetParam();
     for (const BothCase& c : kBothCases) {
         SCOPED_TRACE(std::string(program.name) + ": " + c.what);
-        std::vector<std::string> arguments = {"--namespace", kDefaultNamespace};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<std::string> arguments = c.arguments;
+        if (!givesNamespace(arguments)) {
+            arguments.insert(arguments.begin(), {"--namespace", kDefaultNamespace});
+        }
         RunOptions options;
         options.input = c.input;
         const RunResult run = program.run(arguments, options);
@@ -880,6 +926,19 @@ TEST(UidNames, BothProgramsListTheSameNames) {
     EXPECT_EQ(0, tool.exitStatus) << tool.err;
     EXPECT_EQ(0, script.exitStatus) << script.err;
     EXPECT_EQ(tool.out, script.out);
+    const RunResult toolJson = runTool({"--list-uids", "--json"});
+    const RunResult scriptJson = runScript({"--list-uids", "--format", "json"}, {});
+    EXPECT_EQ(0, toolJson.exitStatus) << toolJson.err;
+    EXPECT_EQ(toolJson.out, scriptJson.out);
+    // The same uids, in the same order, as one JSON object a line.
+    std::istringstream text(tool.out);
+    std::istringstream json(toolJson.out);
+    for (std::string textLine, jsonLine; std::getline(text, textLine);) {
+        ASSERT_TRUE(std::getline(json, jsonLine)) << textLine;
+        const std::string uid = textLine.substr(0, textLine.find(' '));
+        const std::string name = textLine.substr(textLine.rfind(' ') + 1);
+        EXPECT_EQ("{\"uid\":" + uid + ",\"name\":\"" + name + "\"}", jsonLine);
+    }
     // Fixed ids of every kind, the names the header's comment makes exceptions of among them;
     // no ranges, and nothing outside the system uids.
     for (const char* line :

@@ -423,7 +423,7 @@ bool parseCertificateDigest(const std::string& text, CertificateDigest* digest,
 std::string digestLabelsText() {
     std::string text;
     for (const LineForm& form : lineForms()) {
-        if (form.verdict == Verdict::Take) text += replaced(form.label, kSignerNumber, "1") + "\n";
+        if (form.verdict == Verdict::Take) text += replaced(form.label, kSignerNumber, "N") + "\n";
     }
     return text;
 }

@@ -21,7 +21,7 @@ namespace morrowgate::tools {
 // digit, a "0x" prefix, pairs separated by another character than a colon, or a wrong length.
 bool parseCertificateDigest(const std::string& text, CertificateDigest* digest, std::string* error);
 
-// The labels taken, one a line, for --help.
+// The labels taken, one a line, a signer's number shown as N, for --help.
 std::string digestLabelsText();
 
 // Why a digest of |size| bytes is not the one the listener wants, for a table line that holds one:

@@ -40,7 +40,7 @@ Usage: morrowgate-uuid.py [--namespace UUID] [--json | --format F] --uid N
        morrowgate-uuid.py [--namespace UUID] [--json | --format F]
                           --package NAME... --cert-digest DIGEST
        morrowgate-uuid.py [--namespace UUID] [--json | --format F] --table FILE
-       morrowgate-uuid.py --list-uids | --help | --version
+       morrowgate-uuid.py --list-uids [--json] | --help | --version
 
 Prints the UUID that libMorrowgate_listener answers the secure world for an
 identity, as morrowgate-uuid does, with Python's standard library alone.
@@ -50,15 +50,18 @@ identity, as morrowgate-uuid does, with Python's standard library alone.
                         repeat it for a shared uid (an empty one adds nothing)
   --cert-digest DIGEST  the SHA-1 digest of the signing certificate: 40 hex
                         digits, alone or in colon-separated pairs, or the line
-                        of keytool ("SHA1: ..."), openssl x509 -fingerprint
-                        -sha1 or apksigner verify --print-certs; '-' reads it
-                        from standard input
-  --table FILE          one app a line ('-' for standard input):
+                        keytool, openssl x509 -fingerprint or apksigner prints
+                        for it, after one of these labels:
+%(labels)s                        '-' reads it from standard input
+  --table FILE          one identity a line ('-' for standard input):
                           <uid> <digest hex or -> <package>[,<package>...]
-                        prints "<uid> <UUID>" for each, or nothing at all
-                        when a line is bad
+                        (an app signed with several certificates has a line
+                        for each, with the same uid and packages); prints
+                        "<uid> <UUID>" for each, or nothing at all when a
+                        line is bad
   --namespace UUID      derive under this namespace instead of
-                        %(namespace)s
+                        %(namespace)s;
+                        bare, in braces ({...}) or after urn:uuid:
   --json, --format F    print JSON (F json), one object a line, as
                         morrowgate-uuid does, or the UUID's text (F text)
   --list-uids           print the fixed system uids and their names
@@ -93,9 +96,16 @@ def record_bytes(uuid_text):
     The text shows time_low, time_mid and time_hi_and_version as numbers; in memory each of
     the three lies least significant byte first. The last 8 bytes lie in text order.
     """
-    digits = uuid_text.replace("-", "")
-    if not re.fullmatch(r"[0-9A-Fa-f]{32}", digits) or uuid_text.endswith("-"):
-        raise BadInput('--namespace: "%s" is not a UUID' % uuid_text)
+    bare = uuid_text
+    if len(bare) >= 2 and bare.startswith("{") and bare.endswith("}"):
+        bare = bare[1:-1]  # as Python's uuid module takes it, in braces or as a URN
+    elif re.sub("[A-Z]+", lambda upper: upper.group(0).lower(), bare[:9]) == "urn:uuid:":
+        bare = bare[9:]
+    digits = bare.replace("-", "")
+    if not re.fullmatch(r"[0-9A-Fa-f]{32}", digits) or bare.endswith("-"):
+        raise BadInput("--namespace: %s is not a UUID (32 hexadecimal digits, grouped by dashes, "
+                       "alone, in braces or after urn:uuid:)"
+                       % quoted(uuid_text.encode("utf-8", "surrogateescape"), limit=64))
     text_order = bytes.fromhex(digits)
     time_low, time_mid, time_hi = struct.unpack(">IHH", text_order[:8])
     return struct.pack("<IHH", time_low, time_mid, time_hi) + text_order[8:]
@@ -715,6 +725,17 @@ def parse_arguments(argv):
     return given
 
 
+def chosen_format(given):
+    """text or json, as --json and --format choose."""
+    output_format = given.get("--format", "json" if "--json" in given else "text")
+    if output_format not in ("text", "json"):
+        raise BadInput("--format %s: this script prints text or json; morrowgate-uuid prints c"
+                       % output_format)
+    if "--json" in given and output_format != "json":
+        raise BadInput("--json and --format %s disagree: give one of them" % output_format)
+    return output_format
+
+
 def main(argv):
     given = parse_arguments(argv)
     if "-h" in given or "--help" in given:
@@ -722,7 +743,9 @@ def main(argv):
                  if UID_NAMES else
                  "\nThis copy knows no uid names: the build writes them into its own copy\n"
                  "(build/<preset>/tools/morrowgate-uuid.py, and the installed one).")
-        write(USAGE % {"namespace": UID_NAMESPACE, "names": names})
+        labels = "".join('%26s"%s"\n' % ("", label.decode().replace(SIGNER_NUMBER, "N"))
+                         for verdict, _, label, _ in line_forms() if verdict == "take")
+        write(USAGE % {"namespace": UID_NAMESPACE, "names": names, "labels": labels})
         return 0
     if "--version" in given:
         write("%s %s\nlibMorrowgate_listener %s\nnamespace %s\n"
@@ -732,18 +755,15 @@ def main(argv):
         if not UID_NAMES:
             raise BadInput("this copy of the script knows no uid names; the build writes them "
                            "into its own copy")
-        write("".join("%-5d %s\n" % (uid, name) for name, uid in system_uid_names().items()))
+        output_format = chosen_format(given)
+        write("".join(('{"uid":%d,"name":%s}\n' % (uid, json_string(name.encode()))
+                       if output_format == "json" else "%-5d %s\n" % (uid, name))
+                      for name, uid in system_uid_names().items()))
         return 0
     for option in ("--cert", "--c-type", "--c-name"):
         if option in given:
             raise BadInput("%s is morrowgate-uuid's; this script has no such option" % option)
-    output_format = given.get("--format", "json" if "--json" in given else "text")
-    if output_format not in ("text", "json"):
-        raise BadInput("--format %s: this script prints text or json; morrowgate-uuid prints c"
-                       % output_format)
-    if "--json" in given and output_format != "json":
-        raise BadInput("--json and --format %s disagree: give one of them" % output_format)
-    json = output_format == "json"
+    json = chosen_format(given) == "json"
     namespace_record = record_bytes(given.get("--namespace", UID_NAMESPACE))
     packages = [p.encode("utf-8", "surrogateescape") for p in given.get("--package", [])]
     digest_text = given.get("--cert-digest")
