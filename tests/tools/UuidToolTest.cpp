@@ -237,13 +237,17 @@ protected:
         writeFile("key-only.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
         writeFile("chain.pem", pem + pem);
         writeFile("trailing.der", der + std::string(1, '\0'));
+        writeFile("notes.apk", std::string("PK\x03\x04", 4) + "AndroidManifest.xml...");
+        writeFile("block.p7b", readFile(kData + "/signer.p7b"));
+        writeFile("block.pem", "-----BEGIN PKCS7-----\nMAA=\n-----END PKCS7-----\n");
         writeFile("truncated.der", der.substr(0, der.size() - 1));
         ASSERT_EQ(0, mkdir((sDir + "/directory").c_str(), 0700));
     }
 
     static void TearDownTestSuite() {
-        for (const char* name : {"empty", "text.txt", "broken.pem", "key-only.pem", "chain.pem",
-                                 "trailing.der", "truncated.der"}) {
+        for (const char* name :
+             {"empty", "text.txt", "broken.pem", "key-only.pem", "chain.pem", "trailing.der",
+              "truncated.der", "notes.apk", "block.p7b", "block.pem"}) {
             unlink((sDir + "/" + name).c_str());
         }
         rmdir((sDir + "/directory").c_str());
@@ -503,6 +507,27 @@ const Case kCases[] = {
          2,
          "",
          "--cert: @/chain.pem holds more than one certificate"},
+        // What people give instead of the certificate, each named with the line to give.
+        {{"--package", "a", "--cert", "@/notes.apk"},
+         "",
+         2,
+         "",
+         "--cert: @/notes.apk is an APK (a zip archive), not a certificate: give --cert-digest the "
+         "line \"Signer #1 certificate SHA-1 digest: ...\" of apksigner verify --print-certs "
+         "@/notes.apk\n"},
+        {{"--package", "a", "--cert", "@/block.p7b"},
+         "",
+         2,
+         "",
+         "--cert: @/block.p7b is a PKCS#7 signature block (as an APK's META-INF/*.RSA), not a "
+         "certificate: give --cert-digest the \"SHA1:\" line of keytool -printcert -file "
+         "@/block.p7b, or the line \"Signer #1 certificate SHA-1 digest: ...\" of apksigner "
+         "verify --print-certs on the APK\n"},
+        {{"--package", "a", "--cert", "@/block.pem"},
+         "",
+         2,
+         "",
+         "--cert: @/block.pem is a PKCS#7 signature block"},
 
         // The C form.
         {{"--uid", "1000", "--format", "c"},
