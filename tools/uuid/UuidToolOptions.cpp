@@ -65,6 +65,13 @@ std::string packageLengthRange() {
            number(identity::kMaxPackageStringLength);
 }
 
+// A number given to --uid as a message shows it: a long run of digits is cut.
+std::string shownNumber(const std::string& digits) {
+    constexpr size_t kShownDigits = 20;
+    if (digits.size() <= kShownDigits) return digits;
+    return digits.substr(0, kShownDigits) + "... (" + counted(digits.size(), "digit") + ")";
+}
+
 bool parseUid(const std::string& text, uint32_t* uid, std::string* error) {
     bool digits = !text.empty();
     for (char c : text) digits = digits && c >= '0' && c <= '9';
@@ -76,7 +83,7 @@ bool parseUid(const std::string& text, uint32_t* uid, std::string* error) {
     } else {
         std::string reason;
         if (!systemUidOfName(text, &value, &reason)) {
-            *error = "--uid: " + quoted(text) + " " + reason;
+            *error = "--uid: " + shownArgument(text) + " " + reason;
             return false;
         }
     }
@@ -85,14 +92,16 @@ bool parseUid(const std::string& text, uint32_t* uid, std::string* error) {
             *uid = value;
             return true;
         case UidKind::Application:
-            *error = "--uid: " + text + " is an application uid (" + applicationRange() +
+            *error = "--uid: " + shownNumber(text) + " is an application uid (" +
+                     applicationRange() +
                      ") and needs --package: its UUID comes from the app, so give --package NAME "
                      "with --cert-digest DIGEST or --cert FILE";
             return false;
         case UidKind::Refused:
             break;
     }
-    *error = "--uid: " + text + " is refused by the listener: uids of " + number(kFirstRefusedUid) +
+    *error = "--uid: " + shownNumber(text) + " is refused by the listener: uids of " +
+             number(kFirstRefusedUid) +
              " and above (secondary users, work profiles, isolated processes) are answered "
              "TEEC_ERROR_BAD_PARAMETERS, with no UUID";
     return false;
@@ -118,7 +127,7 @@ bool parseFormat(const CommandLine& line, OutputFormat* format, std::string* err
         *format = chosen;
         return true;
     }
-    *error = "--format: " + quoted(*named) + " is not a format: give text, json or c";
+    *error = "--format: " + shownArgument(*named) + " is not a format: give text, json or c";
     return false;
 }
 

@@ -165,6 +165,11 @@ def uid_of_name(name):
                    "(--list-uids lists them)")
 
 
+def shown_number(digits):
+    """A number given to --uid as a message shows it: a long run of digits is cut."""
+    return digits if len(digits) <= 20 else "%s... (%d digits)" % (digits[:20], len(digits))
+
+
 def parse_uid(text):
     if re.fullmatch(r"[0-9]+", text):
         uid = int(text)
@@ -172,13 +177,13 @@ def parse_uid(text):
         try:
             uid = uid_of_name(text)
         except BadInput as error:
-            raise BadInput("--uid: %s %s" % (quoted(text.encode("utf-8", "surrogateescape")),
+            raise BadInput("--uid: %s %s" % (quoted(text.encode("utf-8", "surrogateescape"), 64),
                                                error))
     if uid >= FIRST_REFUSED_UID:
-        raise BadInput("--uid: %s is refused by the listener" % text)
+        raise BadInput("--uid: %s is refused by the listener" % shown_number(text))
     if uid > LAST_SYSTEM_UID:
         raise BadInput("--uid: %s is an application uid: give its --package names and "
-                       "--cert-digest" % text)
+                       "--cert-digest" % shown_number(text))
     return uid
 
 
@@ -730,7 +735,7 @@ def chosen_format(given):
     output_format = given.get("--format", "json" if "--json" in given else "text")
     if output_format not in ("text", "json"):
         raise BadInput("--format %s: this script prints text or json; morrowgate-uuid prints c"
-                       % output_format)
+                       % quoted(output_format.encode("utf-8", "surrogateescape"), 64))
     if "--json" in given and output_format != "json":
         raise BadInput("--json and --format %s disagree: give one of them" % output_format)
     return output_format
