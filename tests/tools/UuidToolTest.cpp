@@ -1186,6 +1186,8 @@ TEST_P(BothPrograms, ABadTableLineIsNamedAndNothingIsPrinted) {
              "package name \"com.\\x1B[31mred\" holds the control character \"\\x1B\""},
             {"10001 " + kCountingDigest + " com.example\xc2\x85",
              "package name \"com.example\\xC2\\x85\" holds the control character \"\\xC2\\x85\""},
+            // Fields are read in turn: the first fault is the one named.
+            {"10001 0g com.example" + std::string(1, '\0'), "digest \"0g\" is not hexadecimal\n"},
             // Blanks and tabs separate fields, and a CR ends a line only before its LF.
             {"10001\v" + kCountingDigest + " com.example.vt",
              "expected '<uid> <digest> <package>[,<package>...]', found 2 field(s)"},

@@ -583,9 +583,12 @@ def table_lines(data):
             if len(fields) != 3:
                 raise BadInput("expected '<uid> <digest> <package>[,<package>...]', found %d "
                                "field(s)" % len(fields))
+            # Each field in turn, as morrowgate-uuid reads them: the first fault is the one named.
             uid = table_uid(fields[0])
-            entry = (uid, "" if re.fullmatch(rb"[0-9]+", fields[0]) else fields[0].decode("latin-1"),
-                     table_packages(fields[2]), table_digest(fields[1]))
+            digest = table_digest(fields[1])
+            packages = table_packages(fields[2])
+            uid_name = "" if re.fullmatch(rb"[0-9]+", fields[0]) else fields[0].decode("latin-1")
+            entry = (uid, uid_name, packages, digest)
             # The lines of a uid are one app's, one for each certificate it is signed with.
             earlier = good.get(uid, [])
             if earlier and entry[2] != earlier[0][1][2]:
