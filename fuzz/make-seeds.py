@@ -166,7 +166,7 @@ def lookup_seeds():
 
 
 def unescaped(text):
-    """An input of tests/tools/data/digest-lines.txt as typed: \\t, \\r, \\n, \\\\, \\xHH, \\{N}C."""
+    """An input of tests/tools/data/digest-lines.txt, as typed there, as bytes."""
     out, i = bytearray(), 0
     while i < len(text):
         if text[i] != "\\":
@@ -205,7 +205,8 @@ def digest_and_table_seeds():
         "table_control_characters": b"10000 00 a\x00b\n10001 00 c\xc2\x85d\n10002\v00 e\n",
         "table_lone_cr": b"10000 00 a\r10001 00 b\n",
         "table_refused": b"20000 - -\n10000 abc a\n10001 00:1 b\n10002 00 \xff\n1 2\n",
-        "table_sizes": ("10000 %s %s\n10001 %s -\n" % (digest * 2, "a" * 256, digest[:32])).encode(),
+        "table_sizes": ("10000 %s %s\n10001 %s -\n"
+                        % (digest * 2, "a" * 256, digest[:32])).encode(),
     })
     return seeds
 

@@ -506,7 +506,7 @@ def digest_line(text):
 
 
 def certificate_digest(data):
-    """20 bytes from the forms morrowgate-uuid takes (its DigestText.h lists them)."""
+    """The 20 bytes of a digest given in one of the forms of DIGEST_LINES, or BadInput."""
     try:
         return digest_line(data)
     except BadInput as error:
