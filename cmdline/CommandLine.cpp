@@ -99,8 +99,14 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
             *error = "unknown option " + shownArgument(current);
             return false;
         }
+        // A value given apart is the element after the option's.
+        const bool valueApart = optarg != nullptr && optind >= 2 && optarg == arguments[optind - 1];
+        const std::string element = valueApart ? arguments[optind - 2] : current;
+        const std::string given = element.compare(0, 2, "--") == 0
+                                          ? element.substr(0, element.find('='))
+                                          : "-" + std::string(1, static_cast<char>(c));
         parsed.options.push_back({entry->id, longName(*entry),
-                                  entry->takesValue && optarg != nullptr ? optarg : ""});
+                                  entry->takesValue && optarg != nullptr ? optarg : "", given});
     }
     for (int i = optind; i < argc; ++i) parsed.operands.push_back(arguments[i]);
     *commandLine = std::move(parsed);

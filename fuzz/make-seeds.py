@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the fuzzers' seed corpora under corpus/<fuzzer>/: small meaningful inputs, each in
-the input layout its fuzzer's source describes. Inputs that libFuzzer found are added beside
+the input layout its fuzzer's source describes; digest_and_table's include every input of
+tests/tools/data/digest-lines.txt. Inputs that libFuzzer found are added beside
 them by hand (minimized) and are not written here."""
 
 import os
@@ -164,6 +165,52 @@ def lookup_seeds():
     }
 
 
+def unescaped(text):
+    """An input of tests/tools/data/digest-lines.txt, as typed there, as bytes."""
+    out, i = bytearray(), 0
+    while i < len(text):
+        if text[i] != "\\":
+            out += text[i].encode()
+            i += 1
+        elif text[i + 1] in "trn\\":
+            out += {"t": b"\t", "r": b"\r", "n": b"\n", "\\": b"\\"}[text[i + 1]]
+            i += 2
+        elif text[i + 1] == "x":
+            out.append(int(text[i + 2:i + 4], 16))
+            i += 4
+        else:
+            close = text.index("}", i)
+            out += text[close + 1].encode() * int(text[i + 2:close])
+            i = close + 2
+    return bytes(out)
+
+
+def digest_and_table_seeds():
+    seeds = {}
+    cases = os.path.join(HERE, "..", "tests", "tools", "data", "digest-lines.txt")
+    with open(cases, encoding="utf-8") as lines:
+        for number, line in enumerate(lines, 1):
+            line = line.rstrip("\n")
+            if line and not line.startswith("#"):
+                seeds["digest_line_%d" % number] = unescaped(line.split(" | ", 3)[3].strip())
+    digest = "9232639586d221880726f9b2d51f102adbbf78ad"
+    seeds.update({
+        "table_good": ("\xef\xbb\xbf# uid digest packages\r\nsystem - -\r\n10057 %s a.b,,c.d\r\n"
+                       % digest).encode("latin-1"),
+        "table_two_keys": ("10057 %s com.example.notes\n10057 %s com.example.notes\n"
+                           % (digest, digest[::-1])).encode(),
+        "table_same_key_twice": ("10057 %s a.b\n10057 %s a.b\n" % (digest, digest)).encode(),
+        "table_other_packages": ("10057 %s a.b\n10057 %s c.d\n" % (digest, digest[::-1])).encode(),
+        "table_system_twice": b"1000 - -\n1000 00 -\n",
+        "table_control_characters": b"10000 00 a\x00b\n10001 00 c\xc2\x85d\n10002\v00 e\n",
+        "table_lone_cr": b"10000 00 a\r10001 00 b\n",
+        "table_refused": b"20000 - -\n10000 abc a\n10001 00:1 b\n10002 00 \xff\n1 2\n",
+        "table_sizes": ("10000 %s %s\n10001 %s -\n"
+                        % (digest * 2, "a" * 256, digest[:32])).encode(),
+    })
+    return seeds
+
+
 def main():
     sets = {
         "convert_string_to_uuid": {k: v.encode("latin-1") for k, v in uuid_seeds().items()},
@@ -171,6 +218,7 @@ def main():
         "stub_on_transact": stub_seeds(),
         "proxy_reply": proxy_seeds(),
         "lookup": lookup_seeds(),
+        "digest_and_table": digest_and_table_seeds(),
     }
     for fuzzer, seeds in sets.items():
         directory = os.path.join(HERE, "corpus", fuzzer)

@@ -17,7 +17,8 @@ jobs="${JOBS:-$(nproc)}"
 build="${FUZZ_BUILD_DIR:-build/fuzz}"
 fuzzers=("$@")
 if (( ${#fuzzers[@]} == 0 )); then
-    fuzzers=(convert_string_to_uuid hex_to_bin stub_on_transact proxy_reply lookup)
+    fuzzers=(convert_string_to_uuid hex_to_bin stub_on_transact proxy_reply lookup
+             digest_and_table)
 fi
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all"

@@ -1,5 +1,8 @@
 #include "AppInfoTable.h"
 
+#include <stdint.h>
+
+#include <map>
 #include <utility>
 
 #include "morrowgate/ReadInput.h"
@@ -9,9 +12,24 @@ namespace morrowgate::sample {
 
 bool parseAppInfoTable(const std::string& text, AppInfoTable* table, std::string* error) {
     const ParsedTable parsed = parseTableText(text);
-    if (!parsed.faults.empty()) {
-        *error = "line " + std::to_string(parsed.faults.front().line) + ": " +
-                 parsed.faults.front().reason;
+    // The first bad line in the file: one the format refuses, or, since the service answers one
+    // certificate for each uid, a uid's second line, which the format allows for an app's others.
+    TableFault first{SIZE_MAX, ""};
+    if (!parsed.faults.empty()) first = parsed.faults.front();
+    std::map<int32_t, size_t> firstLine;
+    for (const TableLine& line : parsed.lines) {
+        const int32_t uid = static_cast<int32_t>(line.uid);
+        const auto [known, added] = firstLine.emplace(uid, line.line);
+        if (!added && line.line < first.line) {
+            first = {line.line, "uid " + std::to_string(uid) + " was given on line " +
+                                        std::to_string(known->second) +
+                                        " already, and this service answers one certificate "
+                                        "digest for each uid"};
+            break;
+        }
+    }
+    if (first.line != SIZE_MAX) {
+        *error = "line " + std::to_string(first.line) + ": " + first.reason;
         return false;
     }
     AppInfoTable converted;

@@ -7,7 +7,9 @@
 //     10001   -                                          com.example.a,com.example.b
 //
 // A table is loaded whole or not at all: the first bad line fails the load and is reported with
-// its line number, and the destination keeps what it held.
+// its line number, and the destination keeps what it held. The service answers one certificate
+// for each uid, so a uid's second line, which the format allows for an app's other
+// certificates, is a bad line here.
 #pragma once
 
 #include <cstdint>

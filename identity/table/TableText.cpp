@@ -15,7 +15,11 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kShownBytes = 80;
 
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
+    return c == ' ' || c == '\t';
+}
+
+bool isControl(uint32_t codePoint) {
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
 }
 
 std::vector<std::string_view> splitFields(std::string_view line) {
@@ -90,10 +94,9 @@ bool parsePackages(std::string_view text, std::vector<std::string>* names, std::
         const size_t comma = text.find(',', pos);
         const std::string name(text.substr(
                 pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
-        // The service answers UTF-16: only well-formed UTF-8 comes back from it unchanged.
-        if (!isWellFormedUtf8(name)) {
-            *reason = "package name " + quotedText(name, NonAscii::Escape, kShownBytes) +
-                      " is not UTF-8";
+        const std::string fault = packageNameFault(name);
+        if (!fault.empty()) {
+            *reason = "package name " + fault;
             return false;
         }
         names->push_back(name);
@@ -102,11 +105,48 @@ bool parsePackages(std::string_view text, std::vector<std::string>* names, std::
     }
 }
 
+// Why a second line of a uid is no other certificate of the app its earlier lines name; empty
+// when it is one.
+std::string repeatFault(const TableLine& entry, const std::vector<const TableLine*>& earlier) {
+    const std::string uid = "uid " + std::to_string(entry.uid);
+    const TableLine& first = *earlier.front();
+    if (entry.packageNames != first.packageNames) {
+        return uid + " was given on line " + std::to_string(first.line) +
+               " with other package names; the lines of a uid are one app's, one for each "
+               "certificate it is signed with";
+    }
+    for (const TableLine* line : earlier) {
+        if (line->certificate == entry.certificate) {
+            return uid + " was given on line " + std::to_string(line->line) +
+                   " with the same package names and certificate digest";
+        }
+    }
+    return "";
+}
+
 }  // namespace
+
+std::string packageNameFault(const std::string& name) {
+    const std::string shown = quotedText(name, NonAscii::Escape, kShownBytes);
+    for (size_t i = 0; i < name.size();) {
+        uint32_t codePoint = 0;
+        const size_t length = utf8SequenceAt(name, i, &codePoint);
+        // The service answers UTF-16: only well-formed UTF-8 comes back from it unchanged.
+        if (length == 0) return shown + " is not UTF-8";
+        if (isControl(codePoint)) {
+            return shown + " holds the control character " +
+                   quotedText(std::string_view(name).substr(i, length), NonAscii::Escape) +
+                   ", which no Android package name holds";
+        }
+        i += length;
+    }
+    return "";
+}
 
 ParsedTable parseTableText(const std::string& text, UidNameLookup lookupName) {
     ParsedTable parsed;
-    std::map<uint32_t, size_t> firstLine;
+    // The good lines of each uid, by their place in parsed.lines.
+    std::map<uint32_t, std::vector<size_t>> linesOfUid;
     std::string_view rest(text);
     // Editors on some systems begin a UTF-8 file with a byte-order mark.
     if (rest.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -118,22 +158,26 @@ ParsedTable parseTableText(const std::string& text, UidNameLookup lookupName) {
         const size_t newline = rest.find('\n');
         std::string_view line = rest.substr(0, newline);
         rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
         line = line.substr(0, line.find('#'));
         const std::vector<std::string_view> fields = splitFields(line);
         if (fields.empty()) continue;
         std::string reason;
-        TableLine entry{lineNumber, 0, {}, {}};
+        TableLine entry{lineNumber, 0, "", {}, {}};
         if (fields.size() != 3) {
             reason = "expected '<uid> <digest> <package>[,<package>...]', found " +
                      std::to_string(fields.size()) + " field(s)";
-        } else if (parseUid(fields[0], lookupName, &entry.uid, &reason)) {
-            if (firstLine.count(entry.uid) != 0) {
-                reason = "uid " + std::to_string(entry.uid) + " already given on line " +
-                         std::to_string(firstLine[entry.uid]);
-            } else if (parseDigest(fields[1], &entry.certificate, &reason) &&
-                       parsePackages(fields[2], &entry.packageNames, &reason)) {
-                firstLine[entry.uid] = lineNumber;
+        } else if (parseUid(fields[0], lookupName, &entry.uid, &reason) &&
+                   parseDigest(fields[1], &entry.certificate, &reason) &&
+                   parsePackages(fields[2], &entry.packageNames, &reason)) {
+            if (!isDecimal(fields[0])) entry.uidName = std::string(fields[0]);
+            std::vector<size_t>& places = linesOfUid[entry.uid];
+            std::vector<const TableLine*> earlier;
+            for (size_t place : places) earlier.push_back(&parsed.lines[place]);
+            reason = earlier.empty() ? "" : repeatFault(entry, earlier);
+            if (reason.empty()) {
+                places.push_back(parsed.lines.size());
                 parsed.lines.push_back(std::move(entry));
                 continue;
             }

@@ -127,7 +127,21 @@ TEST(AppInfoTable, BadLineFailsTheWholeLoadNamingItsLine) {
              "line 4: digest \"" + std::string(80, 'g') + "\"... (100 bytes) is not hexadecimal"},
             {"name not UTF-8", "10001 00 a,\xff\xfe",
              "line 4: package name \"\\xFF\\xFE\" is not UTF-8"},
-            {"uid given twice", "10000 01 other", "line 4: uid 10000 already given on line 2"},
+            // The format gives a uid a line for each certificate of its app; this service
+            // answers one.
+            {"uid given twice", "10000 01 com.example.app",
+             "line 4: uid 10000 was given on line 2 already, and this service answers one "
+             "certificate digest for each uid"},
+            {"uid given twice with other names", "10000 01 other",
+             "line 4: uid 10000 was given on line 2 with other package names; the lines of a uid "
+             "are one app's, one for each certificate it is signed with"},
+            {"control character in a name",
+             "10001 00 a,b\x01"
+             "c",
+             "line 4: package name \"b\\x01c\" holds the control character \"\\x01\", which no "
+             "Android package name holds"},
+            {"vertical tab between fields", "10001\v00 a",
+             "line 4: expected '<uid> <digest> <package>[,<package>...]', found 2 field(s)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -139,6 +153,16 @@ TEST(AppInfoTable, BadLineFailsTheWholeLoadNamingItsLine) {
         EXPECT_EQ(table.size(), 1u);
         expectEntry(table, 7, entry({"kept"}, {7}));
     }
+
+    // The first bad line is named, whichever reader refuses it.
+    AppInfoTable table;
+    std::string error;
+    EXPECT_FALSE(parseAppInfoTable("10000 00 a\n10000 01 a\n10001 0 b\n", &table, &error));
+    EXPECT_EQ(error,
+              "line 2: uid 10000 was given on line 1 already, and this service answers one "
+              "certificate digest for each uid");
+    EXPECT_FALSE(parseAppInfoTable("10001 0 b\n10000 00 a\n10000 01 a\n", &table, &error));
+    EXPECT_EQ(error, "line 1: digest \"0\" has an odd number of hex digits");
 }
 
 TEST(AppInfoTable, FileErrorsNameThePath) {

@@ -2,13 +2,20 @@
 """Runs the sessions README.md and docs/ show and compares what they print with the lines shown.
 
 A fenced block tagged `sh` is a terminal session when it holds `$ ` prompts: each prompt's command
-(with the lines that complete it, as bash reads them) runs in one bash session per block, in a
-scratch copy of docs/examples/, and the lines shown under it must be exactly what a terminal would
-show, standard output and standard error interleaved. A `python` block runs whole; trailing
-`# ` comment lines are its expected output. Blocks with other tags, and `sh` blocks without
-prompts (build recipes, scripts to adapt), are not run.
+(with the lines that complete it, as bash reads them) runs, and the lines shown under it must be
+exactly what a terminal would show, standard output and standard error interleaved. A `python`
+block runs whole, as `python3 -` would; trailing `# ` comment lines are its expected output.
+Blocks with other tags, and `sh` blocks without prompts (build recipes, scripts to adapt), are
+not run.
 
-Usage: check_docs.py --root DIR --path-dir DIR [--path-dir DIR ...] [FILE.md ...]
+A page is one terminal session, as a reader follows it: its blocks run in order in one bash,
+which starts in the project's root, so that a directory the page changes to and a variable it
+sets stay for the blocks after. The root is a scratch view of the project (docs/ a copy, every
+other folder the project's own) in which build/default/tools is the build's programs, where a
+default build puts them. The page runs twice in that view, the second time over what the first
+left, and must print the same both times; and it must leave docs/examples as the project has it.
+
+Usage: check_docs.py --root DIR [--tools DIR] [FILE.md ...]
 """
 
 import argparse
@@ -116,9 +123,33 @@ def run_on_terminal(argv, cwd, env):
     return b"".join(chunks).decode("utf-8", "replace").replace("\r\n", "\n")
 
 
+def python_command(block):
+    """A python block as the command a reader would type for it, and the output it shows."""
+    code = "\n".join(block.lines)
+    command = Command(block.line_no, "python3 - <<'MORROWGATE_PYTHON_BLOCK'\n" + code +
+                      "\nMORROWGATE_PYTHON_BLOCK")
+    for line in reversed(block.lines):
+        if not line.startswith("# "):
+            break
+        command.expected.insert(0, line[2:].rstrip())
+    return command
+
+
+def page_commands(path, shown_path):
+    """Every command the page runs, in order, with the block it stands in."""
+    commands = []
+    for block in blocks_of(path):
+        block.path = shown_path
+        if block.tag == "sh":
+            commands += [(block, command) for command in commands_of(block)]
+        elif block.tag == "python":
+            commands.append((block, python_command(block)))
+    return commands
+
+
 def session_script(commands):
     parts = []
-    for n, command in enumerate(commands):
+    for n, (_, command) in enumerate(commands):
         # Braces run the command in this shell, so that a function it defines stays defined.
         parts.append(f"{{\n{command.text}\n}}\nprintf '\\n{MARK}{n}{MARK}\\n'\n")
     return "".join(parts)
@@ -140,49 +171,78 @@ def lines_of(text):
     return [line.rstrip() for line in text.split("\n") if line.strip() != ""] if text else []
 
 
-def check_session(block, work, env):
-    commands = commands_of(block)
-    if not commands:
-        return []
+def run_session(commands, root, env, which):
     output = run_on_terminal(["bash", "--noprofile", "--norc", "-c", session_script(commands)],
-                             work, env)
+                             root, env)
     shown, rest = split_session(output, len(commands))
     problems = []
-    for n, command in enumerate(commands):
+    for n, (block, command) in enumerate(commands):
+        where = f"{block.where(command.line_no)} ({which} run)"
         if n >= len(shown):
-            problems.append(f"{block.where(command.line_no)}: the session ended before this "
-                            f"command finished:\n{rest}")
+            problems.append(f"{where}: the session ended before this command finished:\n{rest}")
             break
         got = lines_of(shown[n])
         expected = [line for line in command.expected if line.strip() != ""]
         if got != expected:
-            problems.append(f"{block.where(command.line_no)}: $ {command.text}\n"
+            problems.append(f"{where}: $ {command.text}\n"
                             + "  the page shows:\n" + "".join(f"    {l}\n" for l in expected)
                             + "  it prints:\n" + "".join(f"    {l}\n" for l in got))
     return problems
 
 
-def check_python(block, work, env):
-    expected = []
-    for line in reversed(block.lines):
-        if not line.startswith("# "):
-            break
-        expected.insert(0, line[2:].rstrip())
-    result = subprocess.run([sys.executable, "-c", "\n".join(block.lines)], cwd=work, env=env,
-                            capture_output=True, text=True)
-    if result.returncode != 0:
-        return [f"{block.where()}: the python block failed:\n{result.stderr}"]
-    got = lines_of(result.stdout)
-    if got != expected:
-        return [f"{block.where()}: the python block prints {got}, the page shows {expected}"]
-    return []
+def scratch_root(root, scratch, tools):
+    """A view of the project in which the page may make files: docs/ copied, the rest linked,
+    and build/default/tools the build's programs."""
+    view = os.path.join(scratch, "root")
+    os.makedirs(view)
+    for name in os.listdir(root):
+        if name in ("build", ".git", "docs"):
+            continue
+        os.symlink(os.path.join(root, name), os.path.join(view, name))
+    shutil.copytree(os.path.join(root, "docs"), os.path.join(view, "docs"), symlinks=False)
+    if tools:
+        os.makedirs(os.path.join(view, "build", "default"))
+        os.symlink(os.path.abspath(tools), os.path.join(view, "build", "default", "tools"))
+    return view
+
+
+def files_of(folder):
+    found = {}
+    for directory, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(directory, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder)] = f.read()
+    return found
+
+
+def check_page(path, root, tools, env):
+    shown_path = os.path.relpath(path, root)
+    commands = page_commands(path, shown_path)
+    if not commands:
+        return 0, []
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="docs-check-") as scratch:
+        view = scratch_root(root, scratch, tools)
+        page_env = dict(env, HOME=os.path.join(scratch, "home"), TMPDIR=scratch)
+        os.makedirs(page_env["HOME"])
+        for which in ("first", "second"):
+            problems += run_session(commands, view, page_env, which)
+        examples = os.path.join("docs", "examples")
+        before = files_of(os.path.join(root, examples))
+        after = files_of(os.path.join(view, examples))
+        for name in sorted(set(before) | set(after)):
+            if before.get(name) != after.get(name):
+                state = "made" if name not in before else "changed" if name in after else "removed"
+                problems.append(f"{shown_path}: the page {state} {examples}/{name}; a reader "
+                                f"works in a copy, and the examples stay as they are")
+    return len(commands), problems
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", required=True, help="the project's root")
-    parser.add_argument("--path-dir", action="append", default=[],
-                        help="a folder put in front of PATH (the build's programs)")
+    parser.add_argument("--tools", help="the build's programs, shown as build/default/tools")
     parser.add_argument("files", nargs="*", help="Markdown pages; default README.md and docs/*.md")
     args = parser.parse_args()
 
@@ -191,31 +251,17 @@ def main():
         os.path.join(root, "docs", name) for name in os.listdir(os.path.join(root, "docs"))
         if name.endswith(".md"))
     env = dict(os.environ)
-    env["PATH"] = os.pathsep.join([os.path.abspath(d) for d in args.path_dir] + [env["PATH"]])
     env.update(LC_ALL="C.UTF-8", PYTHONDONTWRITEBYTECODE="1", TERM="dumb")
 
     problems, ran = [], 0
-    with tempfile.TemporaryDirectory(prefix="docs-check-") as scratch:
-        for path in files:
-            for block in blocks_of(path):
-                if block.tag not in ("sh", "python"):
-                    continue
-                # Every block starts from the examples as they are, with the project's folders
-                # beside them, so that paths such as tools/uuid/... work as written.
-                work = os.path.join(scratch, f"block-{ran}")
-                shutil.copytree(os.path.join(root, "docs", "examples"), work, symlinks=False)
-                for room in ("tools", "scripts", "tests", "docs"):
-                    os.symlink(os.path.join(root, room), os.path.join(work, room))
-                shown = os.path.relpath(path, root)
-                block.path = shown
-                if block.tag == "sh":
-                    problems += check_session(block, work, env)
-                else:
-                    problems += check_python(block, work, env)
-                ran += 1
+    for path in files:
+        count, found = check_page(os.path.abspath(path), root, args.tools, env)
+        ran += count
+        problems += found
     for problem in problems:
         print(problem, file=sys.stderr)
-    print(f"check_docs: {ran} blocks of {len(files)} pages, {len(problems)} mismatches")
+    print(f"check_docs: {ran} commands of {len(files)} pages, each run twice, "
+          f"{len(problems)} mismatches")
     return 1 if problems else 0
 
 

@@ -15,7 +15,7 @@ CASES = [
         ```sh
         $ echo hello
         hello
-        $ cat example.txt
+        $ cat docs/examples/example.txt
         from the examples
         ```
         """, True),
@@ -75,6 +75,46 @@ CASES = [
         # 42
         ```
         """, True),
+    ("a directory and a variable stay for the blocks after, and a python block runs there", """
+        ```sh
+        $ mkdir -p build/work && cp docs/examples/example.txt build/work/ && cd build/work
+        $ greeting=hello
+        ```
+
+        ```sh
+        $ cat example.txt; echo "$greeting"
+        from the examples
+        hello
+        ```
+
+        ```python
+        print(open("example.txt").read().strip())
+        # from the examples
+        ```
+        """, True),
+    ("a page whose second run fails over what the first left", """
+        ```sh
+        $ mkdir build-once && echo made
+        made
+        ```
+        """, False),
+    ("a page that makes a file in docs/examples", """
+        ```sh
+        $ echo note > docs/examples/made.txt
+        ```
+        """, False),
+    ("a page that changes a file of docs/examples", """
+        ```sh
+        $ echo more >> docs/examples/example.txt
+        ```
+        """, False),
+    ("the build's programs where a default build puts them", """
+        ```sh
+        $ export PATH="$PWD/build/default/tools:$PATH"
+        $ built-program
+        built
+        ```
+        """, True),
     ("a python block that prints something else", """
         ```python
         print(6 * 7)
@@ -85,7 +125,8 @@ CASES = [
 
 
 def run_case(page):
-    with tempfile.TemporaryDirectory() as root:
+    with tempfile.TemporaryDirectory() as scratch:
+        root = os.path.join(scratch, "project")
         os.makedirs(os.path.join(root, "docs", "examples"))
         for room in ("tools", "scripts", "tests"):
             os.makedirs(os.path.join(root, room))
@@ -93,9 +134,19 @@ def run_case(page):
             f.write("from the examples\n")
         with open(os.path.join(root, "README.md"), "w") as f:
             f.write(textwrap.dedent(page))
-        result = subprocess.run([sys.executable, CHECK, "--root", root],
+        tools = os.path.join(scratch, "tools")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "built-program"), "w") as f:
+            f.write("#!/bin/sh\necho built\n")
+        os.chmod(os.path.join(tools, "built-program"), 0o755)
+        result = subprocess.run([sys.executable, CHECK, "--root", root, "--tools", tools],
                                 capture_output=True, text=True)
-        return result.returncode == 0, result.stdout + result.stderr
+        # Whatever a page does, it does in the check's scratch view, never in the project.
+        with open(os.path.join(root, "docs", "examples", "example.txt")) as f:
+            touched = f.read() != "from the examples\n" or sorted(os.listdir(root)) != [
+                "README.md", "docs", "scripts", "tests", "tools"]
+        touched = touched or os.listdir(os.path.join(root, "docs", "examples")) != ["example.txt"]
+        return result.returncode == 0 and not touched, result.stdout + result.stderr
 
 
 def main():

@@ -18,6 +18,7 @@
 #include "RavlinkTestFixture.h"
 #include "SampleAppInfoService.h"
 #include "ServiceRegistration.h"
+#include "SystemUidNames.h"
 #include "UIDLookupListener.h"
 #include "morrowgate/ListenerRecords.h"
 #include "morrowgate/ReadInput.h"
@@ -209,23 +210,44 @@ TEST_F(ToolMatchesListener, ATableGetsTheListenersBytesForEachOfItsUids) {
 }
 
 // The header morrowgate-uuid --format c made of C_HEADER_TABLE at build time, compiled as C
-// (AllowedCallersHeader.c): every entry holds the bytes the listener sends for its line's uid.
+// (AllowedCallersHeader.c): every entry holds the bytes the listener sends for its line's uid,
+// with the service answering that line's certificate; its name is the line's; and the header's
+// lookup finds each entry by those bytes, and no entry for other bytes.
 TEST_F(ToolMatchesListener, EveryEntryOfTheGeneratedCHeaderHoldsTheListenersBytes) {
     std::string text;
     std::string reason;
     ASSERT_TRUE(readInput(C_HEADER_TABLE, kMaxTableFileSize, &text, &reason)) << reason;
-    const ParsedTable parsed = parseTableText(text);
+    const ParsedTable parsed = parseTableText(text, tools::systemUidOfName);
     ASSERT_TRUE(parsed.faults.empty()) << parsed.faults.front().reason;
-    sample::AppInfoTable table;
-    ASSERT_TRUE(sample::parseAppInfoTable(text, &table, &reason)) << reason;
-    mService->setTable(table);
 
     ASSERT_EQ(parsed.lines.size(), allowedCallersCount());
     EXPECT_EQ(allowedCallersCount(), allowedCallersArrayLength());
+    EXPECT_EQ(allowedCallersCount(), allowedCallerNamesLength());
     for (size_t i = 0; i < parsed.lines.size(); ++i) {
-        SCOPED_TRACE("uid " + std::to_string(parsed.lines[i].uid));
-        EXPECT_EQ(listenerAnswer(parsed.lines[i].uid),
+        const TableLine& line = parsed.lines[i];
+        SCOPED_TRACE("line " + std::to_string(line.line) + ", uid " + std::to_string(line.uid));
+        std::string name = line.uidName.empty() ? std::to_string(line.uid) : line.uidName;
+        if (!line.packageNames.empty()) {
+            sample::AppInfoEntry entry;
+            name.clear();
+            for (const std::string& package : line.packageNames) {
+                entry.packageNames.emplace_back(package.data(), package.size());
+                name += (name.empty() ? "" : ",") + package;
+            }
+            entry.certificate = line.certificate;
+            mService->setEntry(static_cast<int32_t>(line.uid), entry);
+        }
+        EXPECT_EQ(listenerAnswer(line.uid),
                   tools::lowerHex(allowedCallerBytes(i), sizeof(TEEC_UUID)));
+        EXPECT_EQ(name, allowedCallerName(i));
+        EXPECT_EQ(static_cast<int>(i), allowedCallerIndex(allowedCallerBytes(i)));
+    }
+    unsigned char other[sizeof(TEEC_UUID)];
+    for (size_t byte = 0; byte < sizeof(other); ++byte) {
+        // Each byte of the first entry changed in turn: none of them is an entry.
+        memcpy(other, allowedCallerBytes(0), sizeof(other));
+        other[byte] ^= 0x01;
+        EXPECT_EQ(-1, allowedCallerIndex(other)) << "byte " << byte;
     }
 }
 

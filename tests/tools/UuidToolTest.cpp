@@ -112,9 +112,10 @@ const std::vector<Vector>& vectors() {
     return kVectors;
 }
 
+// --namespace, or an abbreviation of it ("--nam").
 bool givesNamespace(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
-        if (argument.compare(0, 11, "--namespace") == 0) return true;
+        if (argument.compare(0, 5, "--nam") == 0) return true;
     }
     return false;
 }
@@ -236,13 +237,17 @@ protected:
         writeFile("key-only.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
         writeFile("chain.pem", pem + pem);
         writeFile("trailing.der", der + std::string(1, '\0'));
+        writeFile("notes.apk", std::string("PK\x03\x04", 4) + "AndroidManifest.xml...");
+        writeFile("block.p7b", readFile(kData + "/signer.p7b"));
+        writeFile("block.pem", "-----BEGIN PKCS7-----\nMAA=\n-----END PKCS7-----\n");
         writeFile("truncated.der", der.substr(0, der.size() - 1));
         ASSERT_EQ(0, mkdir((sDir + "/directory").c_str(), 0700));
     }
 
     static void TearDownTestSuite() {
-        for (const char* name : {"empty", "text.txt", "broken.pem", "key-only.pem", "chain.pem",
-                                 "trailing.der", "truncated.der"}) {
+        for (const char* name :
+             {"empty", "text.txt", "broken.pem", "key-only.pem", "chain.pem", "trailing.der",
+              "truncated.der", "notes.apk", "block.p7b", "block.pem"}) {
             unlink((sDir + "/" + name).c_str());
         }
         rmdir((sDir + "/directory").c_str());
@@ -333,6 +338,22 @@ const Case kCases[] = {
         {{"--uid", " 5"}, "", 2, "", "is neither a number nor the name"},
         {{"--uid", "0x10"}, "", 2, "", "is neither a number nor the name"},
         {{"--uid", "123456789012345678901"}, "", 2, "", "is refused by the listener"},
+        // Every value a refusal shows is cut.
+        {{"--uid", repeat("0", 1000) + "20000"},
+         "",
+         2,
+         "",
+         "--uid: 00000000000000000000... (1005 digits) is refused by the listener"},
+        {{"--uid", repeat("x", 1000)},
+         "",
+         2,
+         "",
+         "--uid: \"" + repeat("x", 64) + "\"... (1000 bytes) is"},
+        {{"--uid", "0", "--format", repeat("x", 1000)},
+         "",
+         2,
+         "",
+         "--format: \"" + repeat("x", 64) + "\"... (1000 bytes) is not a format"},
         {{"--uid", "0", "--package", "a"}, "", 2, "", "cannot be combined with --package"},
         {{"--uid", "0", "--cert-digest", kCountingDigest}, "", 2, "", "cannot be combined"},
         {{"--package", "a"}, "", 2, "", "--package needs the signing certificate"},
@@ -343,77 +364,6 @@ const Case kCases[] = {
          2,
          "",
          "--cert-digest and --cert both given"},
-
-        // Digests.
-        {{"--package", "a", "--cert-digest", kCountingDigest.substr(0, 38)},
-         "",
-         2,
-         "",
-         "is 38 characters; a certificate digest is 40 hexadecimal digits (20 bytes)"},
-        {{"--package", "a", "--cert-digest", kCountingDigest.substr(0, 39)},
-         "",
-         2,
-         "",
-         "is 39 characters"},
-        {{"--package", "a", "--cert-digest", kCountingDigest + "1"}, "", 2, "", "is 41 characters"},
-        {{"--package", "a", "--cert-digest", kCountingDigest + "14"},
-         "",
-         2,
-         "",
-         "is 42 characters"},
-        {{"--package", "a", "--cert-digest", ""}, "", 2, "", "is 0 characters"},
-        {{"--package", "a", "--cert-digest", "g" + kCountingDigest.substr(1)},
-         "",
-         2,
-         "",
-         "holds a character that is not a hex digit"},
-        {{"--package", "a", "--cert-digest", kCountingDigest.substr(0, 39) + " "},
-         "",
-         2,
-         "",
-         "is 39 characters"},
-        {{"--package", "a", "--cert-digest", repeat("00-", 19) + "00"},
-         "",
-         2,
-         "",
-         "is 59 characters"},
-        {{"--package", "a", "--cert-digest", repeat("00:", 18) + "00"},
-         "",
-         2,
-         "",
-         "holds 19 colon-separated pairs; a certificate digest is 40 hexadecimal digits"},
-        {{"--package", "a", "--cert-digest", repeat("ab", 32)},
-         "",
-         2,
-         "",
-         "looks like a SHA-256 digest; the listener uses the certificate's SHA-1 digest"},
-        {{"--package", "a", "--cert-digest", "sha256 Fingerprint=" + repeat("AB:", 31) + "AB"},
-         "",
-         2,
-         "",
-         "is a SHA-256 digest"},
-        {{"--package", "a", "--cert-digest",
-          "Signer #1 certificate SHA-256 digest: " + repeat("ab", 32)},
-         "",
-         2,
-         "",
-         "is a SHA-256 digest"},
-        {{"--package", "a", "--cert-digest",
-          "Signer #1 certificate MD5 digest: " + repeat("ab", 16)},
-         "",
-         2,
-         "",
-         "is an MD5 digest"},
-        {{"--package", "a", "--cert-digest", "Signer #1 public key SHA-1 digest: " + kSignerDigest},
-         "",
-         2,
-         "",
-         "is the digest of the public key; the listener uses the digest of the certificate"},
-        {{"--package", "a", "--cert-digest", "SHA1 Fingerprint=" + kSignerDigest + "0"},
-         "",
-         2,
-         "",
-         "is 41 characters"},
 
         // Package names: the listener's bounds refuse, Android's form only warns.
         {{"--package", "", "--cert-digest", kCountingDigest},
@@ -441,13 +391,13 @@ const Case kCases[] = {
          "",
          2,
          "",
-         "--package number 2 is not valid UTF-8"},
-        {{"--package", "\xc0\xaf", "--cert-digest", kCountingDigest}, "", 2, "", "not valid UTF-8"},
+         "--package \"bad\\xFF\" is not UTF-8"},
+        {{"--package", "\xc0\xaf", "--cert-digest", kCountingDigest}, "", 2, "", "is not UTF-8"},
         {{"--package", "\xed\xa0\x80", "--cert-digest", kCountingDigest},
          "",
          2,
          "",
-         "not valid UTF-8"},
+         "is not UTF-8"},
         {{"--package", "com.example.app", "--cert-digest", kCountingDigest},
          "",
          0,
@@ -573,6 +523,27 @@ const Case kCases[] = {
          2,
          "",
          "--cert: @/chain.pem holds more than one certificate"},
+        // What people give instead of the certificate, each named with the line to give.
+        {{"--package", "a", "--cert", "@/notes.apk"},
+         "",
+         2,
+         "",
+         "--cert: @/notes.apk is an APK (a zip archive), not a certificate: give --cert-digest the "
+         "line \"Signer #1 certificate SHA-1 digest: ...\" of apksigner verify --print-certs "
+         "@/notes.apk\n"},
+        {{"--package", "a", "--cert", "@/block.p7b"},
+         "",
+         2,
+         "",
+         "--cert: @/block.p7b is a PKCS#7 signature block (as an APK's META-INF/*.RSA), not a "
+         "certificate: give --cert-digest the \"SHA1:\" line of keytool -printcert -file "
+         "@/block.p7b, or the line \"Signer #1 certificate SHA-1 digest: ...\" of apksigner "
+         "verify --print-certs on the APK\n"},
+        {{"--package", "a", "--cert", "@/block.pem"},
+         "",
+         2,
+         "",
+         "--cert: @/block.pem is a PKCS#7 signature block"},
 
         // The C form.
         {{"--uid", "1000", "--format", "c"},
@@ -616,7 +587,39 @@ const Case kCases[] = {
          "",
          2,
          "",
-         "--c-type: \"struct uuid\" is not a C identifier"},
+         "--c-type: \"struct uuid\" is not a type that holds the listener's UUID record: give "
+         "TEE_UUID, a trusted application's (the default), or TEEC_UUID, a client's\n"},
+        {{"--table", "-", "--format", "c", "--c-type", "uint8_t"},
+         "",
+         2,
+         "",
+         "--c-type: \"uint8_t\" is not a type that holds"},
+        {{"--table", "-", "--format", "c", "--c-name", "int"},
+         "",
+         2,
+         "",
+         "--c-name: \"int\" is a keyword of C; give the array another name\n"},
+        {{"--table", "-", "--format", "c", "--c-name", "static_assert"},
+         "",
+         2,
+         "",
+         "is a keyword of C"},
+        {{"--table", "-", "--format", "c", "--c-name", "_Callers"},
+         "",
+         2,
+         "",
+         "--c-name: \"_Callers\" begins with an underscore, and C reserves such names at file "
+         "scope, where the array is, for the compiler and its library; give another name\n"},
+        {{"--table", "-", "--format", "c", "--c-name", "_callers"},
+         "",
+         2,
+         "",
+         "begins with an underscore"},
+        {{"--table", "-", "--format", "c", "--c-type", "TEEC_UUID", "--c-name", "TEEC_UUID"},
+         "",
+         2,
+         "",
+         "--c-name: \"TEEC_UUID\" is the name of the array's type; give the array another name\n"},
         {{"--table", "-", "--format", "c"},
          "# no callers yet\n",
          2,
@@ -637,7 +640,36 @@ const Case kCases[] = {
          "",
          "--namespace: \"not-a-uuid\" is not a UUID"},
         {{"--uid", "0", "--namespace", kDefaultNamespace + "0"}, "", 2, "", "is not a UUID"},
-        {{"--uid", "0", "--namespace", "{" + kDefaultNamespace + "}"}, "", 2, "", "is not a UUID"},
+        {{"--uid", "0", "--namespace", "urn:uuid:{" + kDefaultNamespace + "}"},
+         "",
+         2,
+         "",
+         "--namespace: \"urn:uuid:{" + kDefaultNamespace +
+                 "}\" is not a UUID (32 hexadecimal digits, grouped by dashes, alone, in braces or "
+                 "after urn:uuid:)\n"},
+        {{"--uid", "0", "--namespace", "{" + kDefaultNamespace}, "", 2, "", "is not a UUID"},
+
+        // uuidgen's --name is no abbreviation of --namespace here; other abbreviations are.
+        {{"--name", "1000"},
+         "",
+         2,
+         "",
+         "morrowgate-uuid: --name is uuidgen's option; morrowgate-uuid builds the name it "
+         "hashes from the identity: give --uid N for a system uid, or --package NAME with "
+         "--cert-digest DIGEST for an app (--namespace UUID names the namespace)\n" +
+                 kHint},
+        {{"--uid", "0", "--name=" + kDefaultNamespace}, "", 2, "", "--name is uuidgen's option"},
+        {{"--nam", kDefaultNamespace, "--uid", "1000"},
+         "",
+         0,
+         uuidLine("3EF7FC74-512C-E856-981E-357240591762"),
+         ""},
+        {{"--package", "--name", "--cert-digest", kCountingDigest},
+         "",
+         0,
+         uuidLine("66F7E4F1-DB41-4C50-82E5-F2288C9857F2"),
+         kWarning + "\"--name\" has one segment"},
+        {{"--list-uids", "--format", "c"}, "", 2, "", "--list-uids prints text or JSON, not C\n"},
 
         // Tables: what cannot be read, and what does not combine.
         {{"--table", "@/missing.txt"},
@@ -738,9 +770,7 @@ struct BothCase {
     std::string err;  // a part of stderr that both print; empty: not looked at
 };
 
-const std::string kSignerPairs = "94:32:60:2E:13:C4:A4:43:4F:DF:51:74:D6:E1:94:92:3A:EF:A7:35";
 const std::string kBom = "\xEF\xBB\xBF";
-const std::string kSha256Pairs = repeat("AB:", 31) + "AB";
 
 std::vector<std::string> signedWith(const std::string& digest) {
     return {"--package", "com.example.signed", "--cert-digest", digest};
@@ -749,78 +779,7 @@ std::vector<std::string> signedWith(const std::string& digest) {
 // Every form of a digest as people paste it, and of the other inputs both programs take. The
 // UUIDs come from data/identity-vectors.txt or from python3's hashlib, as computed there.
 const BothCase kBothCases[] = {
-        // Digests the listener's SHA-1 is read from.
-        {"40 digits, lower case", signedWith(kSignerDigest), "", 0, uuidLine(kSignerUuid), ""},
-        {"40 digits, upper case", signedWith("9432602E13C4A4434FDF5174D6E194923AEFA735"), "", 0,
-         uuidLine(kSignerUuid), ""},
-        {"colon pairs", signedWith(kSignerPairs), "", 0, uuidLine(kSignerUuid), ""},
-        {"colon pairs, lower case",
-         signedWith("94:32:60:2e:13:c4:a4:43:4f:df:51:74:d6:e1:94:92:3a:ef:a7:35"), "", 0,
-         uuidLine(kSignerUuid), ""},
-        {"blanks around", signedWith("  " + kSignerDigest + "  "), "", 0, uuidLine(kSignerUuid),
-         ""},
-        {"tabs around", signedWith("\t" + kSignerDigest + "\t"), "", 0, uuidLine(kSignerUuid), ""},
-        {"a trailing LF", signedWith(kSignerDigest + "\n"), "", 0, uuidLine(kSignerUuid), ""},
-        {"a Windows paste's CR LF", signedWith(kSignerDigest + "\r\n"), "", 0,
-         uuidLine(kSignerUuid), ""},
-        {"a trailing CR", signedWith(kSignerDigest + "\r"), "", 0, uuidLine(kSignerUuid), ""},
-        {"a byte-order mark before it", signedWith(kBom + kSignerDigest), "", 0,
-         uuidLine(kSignerUuid), ""},
-        {"keytool's line as it prints it", signedWith("\t SHA1: " + kSignerPairs), "", 0,
-         uuidLine(kSignerUuid), ""},
-        {"keytool's line without its blanks", signedWith("SHA1: " + kSignerPairs), "", 0,
-         uuidLine(kSignerUuid), ""},
-        {"keytool's line with a tab after its label", signedWith("SHA1:\t" + kSignerPairs), "", 0,
-         uuidLine(kSignerUuid), ""},
-        {"keytool's line pasted from Windows", signedWith("\t SHA1: " + kSignerPairs + "\r\n"), "",
-         0, uuidLine(kSignerUuid), ""},
-        {"openssl's line", signedWith("SHA1 Fingerprint=" + kSignerPairs), "", 0,
-         uuidLine(kSignerUuid), ""},
-        {"OpenSSL 3's line, with its LF", signedWith("sha1 Fingerprint=" + kSignerPairs + "\n"), "",
-         0, uuidLine(kSignerUuid), ""},
-        {"apksigner's line", signedWith("Signer #1 certificate SHA-1 digest: " + kSignerDigest), "",
-         0, uuidLine(kSignerUuid), ""},
-        {"apksigner's line of a second signer",
-         signedWith("Signer #2 certificate SHA-1 digest: " + kSignerDigest), "", 0,
-         uuidLine(kSignerUuid), ""},
-        {"apksigner lineage's line",
-         signedWith("Signer #1 in lineage certificate SHA-1 digest: " + kSignerDigest), "", 0,
-         uuidLine(kSignerUuid), ""},
-        {"keytool's line on standard input", signedWith("-"), "\t SHA1: " + kSignerPairs + "\n", 0,
-         uuidLine(kSignerUuid), ""},
-        {"a Windows file on standard input", signedWith("-"), kBom + kSignerDigest + "\r\n", 0,
-         uuidLine(kSignerUuid), ""},
-
-        // Digests refused, each named.
-        {"a sha1sum line", signedWith(kSignerDigest + "  signer.pem"), "", 2, "",
-         "checksum program's line (sha1sum, openssl dgst) for the file \"signer.pem\""},
-        {"a binary sha1sum line", signedWith(kSignerDigest + " *signer.der"), "", 2, "",
-         "--cert FILE"},
-        {"sha1sum --tag", signedWith("SHA1 (signer.pem) = " + kSignerDigest), "", 2, "",
-         "checksum program's line"},
-        {"openssl dgst", signedWith("SHA1(signer.pem)= " + kSignerDigest), "", 2, "",
-         "checksum program's line"},
-        {"keytool's SHA-256 line", signedWith("\t SHA256: " + kSha256Pairs), "", 2, "",
-         "is a SHA-256 digest; the listener uses the certificate's SHA-1 digest"},
-        {"openssl's SHA-256 line", signedWith("sha256 Fingerprint=" + kSha256Pairs), "", 2, "",
-         "is a SHA-256 digest"},
-        {"64 digits", signedWith(repeat("ab", 32)), "", 2, "", "looks like a SHA-256 digest"},
-        {"an old keytool's MD5 line", signedWith("MD5: " + repeat("AB:", 15) + "AB"), "", 2, "",
-         "is an MD5 digest"},
-        {"32 digits", signedWith(repeat("ab", 16)), "", 2, "", "looks like an MD5 digest"},
-        {"apksigner's digest of the public key",
-         signedWith("Signer #1 public key SHA-1 digest: " + kSignerDigest), "", 2, "",
-         "is the digest of the public key"},
-        {"a tab inside, shown", signedWith("9432\t602e13c4a4434fdf5174d6e194923aefa735"), "", 2, "",
-         "--cert-digest: \"9432\\t602e13c4"},
-        {"a byte-order mark inside, shown", signedWith("9432" + kBom + "602e13c4a4434fdf5174d6e1"),
-         "", 2, "", "--cert-digest: \"9432\\xEF\\xBB\\xBF602e"},
-        {"a long value, cut", signedWith(repeat("x", 300)), "", 2, "",
-         "--cert-digest: \"" + repeat("x", 100) + "\"... (300 bytes)"},
-        {"keytool's whole output on standard input", signedWith("-"),
-         "Owner: CN=notes\r\nCertificate fingerprints:\r\n\t SHA1: " + kSignerPairs +
-                 "\r\n\t SHA256: " + kSha256Pairs + "\r\n",
-         2, "", "holds 4 lines; give the one line with the certificate's SHA-1 digest"},
+        // Standard input that holds nothing at all.
         {"nothing on standard input", signedWith("-"), "", 2, "",
          "--cert-digest: standard input is empty"},
 
@@ -848,6 +807,20 @@ const BothCase kBothCases[] = {
          "",
          0,
          uuidLine("FAFD629D-1864-2259-9D7C-52421B3858B1"),
+         ""},
+
+        // Namespaces as Python's uuid module takes them too.
+        {"a namespace in braces",
+         {"--uid", "1000", "--namespace", "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"},
+         "",
+         0,
+         uuidLine("7190B5FE-578C-3B5F-8AF2-CF0EB208AD16"),
+         ""},
+        {"a namespace as a URN",
+         {"--uid", "1000", "--namespace", "URN:UUID:6ba7b810-9dad-11d1-80b4-00c04fd430c8"},
+         "",
+         0,
+         uuidLine("7190B5FE-578C-3B5F-8AF2-CF0EB208AD16"),
          ""},
 
         // System uids by name.
@@ -889,6 +862,12 @@ const BothCase kBothCases[] = {
          2,
          "",
          "is neither a number nor the name of a fixed system uid"},
+        {"a long uid, cut where it is shown",
+         {"--uid", repeat("0", 1000) + "20000"},
+         "",
+         2,
+         "",
+         "--uid: 00000000000000000000... (1005 digits) is refused by the listener"},
         {"the name of no system uid",
          {"--uid", "app"},
          "",
@@ -907,6 +886,14 @@ const BothCase kBothCases[] = {
          "1000 3EF7FC74-512C-E856-981E-357240591762\n"
          "10057 CAE67DAE-700D-C75C-9726-C8E566CF90C4\n"
          "10061 3D6A18BA-708C-6553-9F1C-E3397420DA82\n",
+         ""},
+        {"an app under its old and its new key, a line for each",
+         {"--table", "-"},
+         "10057 9232639586d221880726f9b2d51f102adbbf78ad com.example.notes  # the old key\n"
+         "10057 c927874d90b83d8ded9e94eaabd5f5b94f25d77d com.example.notes  # the new key\n",
+         0,
+         "10057 0CA3C8C1-4E70-AA55-9C59-39053154BF10\n"
+         "10057 79367672-34CD-9652-8509-D7A36EBB3FBE\n",
          ""},
         {"a table as JSON",
          {"--table", "-", "--json"},
@@ -957,8 +944,10 @@ TEST_P(BothPrograms, EachInputGivesTheAnswerOfTheTable) {
     const Program& program = GetParam();
     for (const BothCase& c : kBothCases) {
         SCOPED_TRACE(std::string(program.name) + ": " + c.what);
-        std::vector<std::string> arguments = {"--namespace", kDefaultNamespace};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<std::string> arguments = c.arguments;
+        if (!givesNamespace(arguments)) {
+            arguments.insert(arguments.begin(), {"--namespace", kDefaultNamespace});
+        }
         RunOptions options;
         options.input = c.input;
         const RunResult run = program.run(arguments, options);
@@ -984,6 +973,19 @@ TEST(UidNames, BothProgramsListTheSameNames) {
     EXPECT_EQ(0, tool.exitStatus) << tool.err;
     EXPECT_EQ(0, script.exitStatus) << script.err;
     EXPECT_EQ(tool.out, script.out);
+    const RunResult toolJson = runTool({"--list-uids", "--json"});
+    const RunResult scriptJson = runScript({"--list-uids", "--format", "json"}, {});
+    EXPECT_EQ(0, toolJson.exitStatus) << toolJson.err;
+    EXPECT_EQ(toolJson.out, scriptJson.out);
+    // The same uids, in the same order, as one JSON object a line.
+    std::istringstream text(tool.out);
+    std::istringstream json(toolJson.out);
+    for (std::string textLine, jsonLine; std::getline(text, textLine);) {
+        ASSERT_TRUE(std::getline(json, jsonLine)) << textLine;
+        const std::string uid = textLine.substr(0, textLine.find(' '));
+        const std::string name = textLine.substr(textLine.rfind(' ') + 1);
+        EXPECT_EQ("{\"uid\":" + uid + ",\"name\":\"" + name + "\"}", jsonLine);
+    }
     // Fixed ids of every kind, the names the header's comment makes exceptions of among them;
     // no ranges, and nothing outside the system uids.
     for (const char* line :
@@ -1006,9 +1008,9 @@ TEST(UuidToolCHeader, ATableBecomesAGuardedArrayWithAnInitialiserAndACommentALin
             "system - -\n"
             "10061 a94a8fe5ccb19ba61c4c0873d391e987982fbbd3 "
             "com.example.mail,com.example.mail.sync\n"
-            // A name may hold what would end the comment, or open another.
+            // A name may hold what would end the comment, or open another, or a C string.
             "10070 " +
-            kCountingDigest + " com.example/*x*/y\n";
+            kCountingDigest + " com.example/*x*/y\"?\?=\\\n";
     const RunResult run = runTool({"--namespace", kDefaultNamespace, "--table", "-", "--format",
                                    "c", "--c-type", "TEEC_UUID", "--c-name", "ta_callers"},
                                   options);
@@ -1024,17 +1026,45 @@ TEST(UuidToolCHeader, ATableBecomesAGuardedArrayWithAnInitialiserAndACommentALin
             "\n"
             "static const TEEC_UUID ta_callers[] = {\n"
             "    { 0x3ef7fc74, 0x512c, 0xe856, { 0x98, 0x1e, 0x35, 0x72, 0x40, 0x59, 0x17, 0x62 } "
-            "}, /* uid 1000, 3EF7FC74-512C-E856-981E-357240591762: system uid */\n"
+            "}, /* uid 1000 (system), 3EF7FC74-512C-E856-981E-357240591762: system uid */\n"
             "    { 0x3d6a18ba, 0x708c, 0x6553, { 0x9f, 0x1c, 0xe3, 0x39, 0x74, 0x20, 0xda, 0x82 } "
             "}, /* uid 10061, 3D6A18BA-708C-6553-9F1C-E3397420DA82: \"com.example.mail\", "
             "\"com.example.mail.sync\"; certificate SHA-1 a94a8fe5ccb19ba61c4c0873d391e987982fbbd3 "
             "*/\n"
-            "    { 0x946383bc, 0x6ff4, 0x385c, { 0x8f, 0x28, 0x1c, 0x7c, 0x5a, 0x89, 0xcc, 0x71 } "
-            "}, /* uid 10070, 946383BC-6FF4-385C-8F28-1C7C5A89CC71: \"com.example/\\*x*\\/y\"; "
+            "    { 0x6bd33fd5, 0x7e19, 0x7e5e, { 0x84, 0xf5, 0x42, 0x2c, 0x22, 0x66, 0x0f, 0xd9 } "
+            "}, /* uid 10070, 6BD33FD5-7E19-7E5E-84F5-422C22660FD9: "
+            "\"com.example/\\*x*\\/y\\x22?\?=\\x5C\"; "
             "certificate SHA-1 000102030405060708090a0b0c0d0e0f10111213 */\n"
             "};\n"
             "\n"
             "#define TA_CALLERS_COUNT 3\n"
+            "\n"
+            "/* Who each entry is: a system uid's name, or an app's package names. */\n"
+            "static const char *const ta_callers_names[] = {\n"
+            "    \"system\",\n"
+            "    \"com.example.mail,com.example.mail.sync\",\n"
+            "    \"com.example/*x*/y\\\"\\?\\?=\\\\\",\n"
+            "};\n"
+            "\n"
+            "/* The index of |uuid| in ta_callers, or -1 when it is none of them. */\n"
+            "static inline int ta_callers_lookup(const TEEC_UUID *uuid)\n"
+            "{\n"
+            "    int i;\n"
+            "    int k;\n"
+            "    for (i = 0; i < TA_CALLERS_COUNT; i++) {\n"
+            "        const TEEC_UUID *entry = &ta_callers[i];\n"
+            "        if (entry->timeLow != uuid->timeLow || entry->timeMid != uuid->timeMid ||\n"
+            "            entry->timeHiAndVersion != uuid->timeHiAndVersion)\n"
+            "            continue;\n"
+            "        for (k = 0; k < 8; k++) {\n"
+            "            if (entry->clockSeqAndNode[k] != uuid->clockSeqAndNode[k])\n"
+            "                break;\n"
+            "        }\n"
+            "        if (k == 8)\n"
+            "            return i;\n"
+            "    }\n"
+            "    return -1;\n"
+            "}\n"
             "\n"
             "#endif /* TA_CALLERS_H */\n",
             run.out);
@@ -1095,7 +1125,8 @@ TEST(UuidToolTable, PrintsEveryLineAsTheVectorsMadeOutsideTheCodeSay) {
     }
 }
 
-TEST(UuidToolTable, ABadLineIsNamedAndNothingIsPrinted) {
+TEST_P(BothPrograms, ABadTableLineIsNamedAndNothingIsPrinted) {
+    const Program& program = GetParam();
     const std::string first = "10000 " + kCountingDigest + " com.example.app\n";
     const std::string last = "1000 - -\n";
     struct BadLine {
@@ -1141,8 +1172,29 @@ TEST(UuidToolTable, ABadLineIsNamedAndNothingIsPrinted) {
              "digest \"00:11:2\" is not in colon-separated pairs of hex digits"},
             {"10001 " + kCountingDigest,
              "expected '<uid> <digest> <package>[,<package>...]', found 2 field(s)"},
-            {"10000 " + kCountingDigest + " com.example.again",
-             "uid 10000 already given on line 1"},
+            // A uid's lines are one app's, one for each certificate.
+            {"10000 " + kSignerDigest + " com.example.other",
+             "uid 10000 was given on line 1 with other package names; the lines of a uid are one "
+             "app's, one for each certificate it is signed with\n"},
+            {"10000 " + kCountingDigest + " com.example.app",
+             "uid 10000 was given on line 1 with the same package names and certificate digest\n"},
+            // Package names no Android package holds, in one message with --package.
+            {"10001 " + kCountingDigest + " com.example" + std::string(1, '\0') + "x",
+             "package name \"com.example\\x00x\" holds the control character \"\\x00\", which no "
+             "Android package name holds\n"},
+            {"10001 " + kCountingDigest + " a.b,com.\x1b[31mred",
+             "package name \"com.\\x1B[31mred\" holds the control character \"\\x1B\""},
+            {"10001 " + kCountingDigest + " com.example\xc2\x85",
+             "package name \"com.example\\xC2\\x85\" holds the control character \"\\xC2\\x85\""},
+            // Fields are read in turn: the first fault is the one named.
+            {"10001 0g com.example" + std::string(1, '\0'), "digest \"0g\" is not hexadecimal\n"},
+            // Blanks and tabs separate fields, and a CR ends a line only before its LF.
+            {"10001\v" + kCountingDigest + " com.example.vt",
+             "expected '<uid> <digest> <package>[,<package>...]', found 2 field(s)"},
+            {"10001 " + kCountingDigest + "\f\x1c com.example.ff",
+             "digest \"000102030405060708090a0b0c0d0e0f10111213\\x0C\\x1C\" is not hexadecimal"},
+            {"10001 " + kCountingDigest + " com.example.cr\r,x",
+             "package name \"com.example.cr\\r\" holds the control character \"\\r\""},
     };
     for (const BadLine& bad : cases) {
         SCOPED_TRACE(bad.line);
@@ -1151,22 +1203,25 @@ TEST(UuidToolTable, ABadLineIsNamedAndNothingIsPrinted) {
             if (*json != '\0') arguments.push_back(json);
             RunOptions options;
             options.input = first + bad.line + "\n" + last;
-            const RunResult run = runTool(arguments, options);
+            const RunResult run = program.run(arguments, options);
             EXPECT_EQ(2, run.exitStatus);
             EXPECT_EQ("", run.out);
             EXPECT_EQ(0u, run.err.find("<stdin>:2: " + bad.reason)) << run.err;
-            EXPECT_NE(
-                    std::string::npos,
-                    run.err.find("morrowgate-uuid: <stdin>: 1 bad line, so nothing was printed\n"))
+            EXPECT_NE(std::string::npos, run.err.find(std::string(program.name) +
+                                                      ": <stdin>: 1 bad line, so nothing was "
+                                                      "printed\n"))
                     << run.err;
         }
     }
 }
 
-TEST(UuidToolTable, EveryBadLineIsReportedInFileOrder) {
+TEST_P(BothPrograms, EveryBadTableLineIsReportedInFileOrder) {
+    const Program& program = GetParam();
     RunOptions options;
-    options.input = "20000 - -\n0 - -\n10000 00 a.b\nnonsense\n";
-    const RunResult run = runTool({"--table", "-"}, options);
+    // The last line is refused by the tool's reading of the table, after the format's: a system
+    // uid's lines are not an app's several certificates.
+    options.input = "20000 - -\n0 - -\n10000 00 a.b\nnonsense\n0 00 -\n";
+    const RunResult run = program.run({"--table", "-"}, options);
     EXPECT_EQ(2, run.exitStatus);
     EXPECT_EQ("", run.out);
     EXPECT_EQ(
@@ -1175,8 +1230,115 @@ TEST(UuidToolTable, EveryBadLineIsReportedInFileOrder) {
             "<stdin>:3: uid 10000: the certificate digest is 1 byte, and the listener refuses "
             "any but 20\n"
             "<stdin>:4: expected '<uid> <digest> <package>[,<package>...]', found 1 field(s)\n"
-            "morrowgate-uuid: <stdin>: 3 bad lines, so nothing was printed\n",
+            "<stdin>:5: uid 0 was given on line 2 already: a system uid has one UUID\n" +
+                    std::string(program.name) + ": <stdin>: 4 bad lines, so nothing was printed\n",
             run.err);
+}
+
+// ---- Digest lines: data/digest-lines.txt, one table of cases that both programs are held to ----
+
+struct DigestLineCase {
+    std::string what;
+    bool onInput;        // given on standard input, to --cert-digest -
+    std::string digest;  // the digest taken; empty when the line is refused
+    std::string reason;  // what follows the quoted input in the refusal
+    std::string input;
+};
+
+// The table's INPUT as typed: \t, \r, \n, \\, \xHH for a byte and \{N}C for N times C.
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char kind = text[++i];
+        if (kind == 't' || kind == 'r' || kind == 'n' || kind == '\\') {
+            out += kind == 't' ? '\t' : kind == 'r' ? '\r' : kind == 'n' ? '\n' : '\\';
+        } else if (kind == 'x') {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else if (kind == '{') {
+            const size_t close = text.find('}', i);
+            out += std::string(std::stoul(text.substr(i + 1, close - i - 1)), text[close + 1]);
+            i = close + 1;
+        } else {
+            ADD_FAILURE() << "unknown escape in " << text;
+        }
+    }
+    return out;
+}
+
+const std::vector<DigestLineCase>& digestLineCases() {
+    static const std::vector<DigestLineCase> kCases = [] {
+        std::vector<DigestLineCase> loaded;
+        std::istringstream in(readFile(kData + "/digest-lines.txt"));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::vector<std::string> fields;
+            size_t begin = 0;
+            for (int i = 0; i < 3; ++i) {
+                const size_t bar = line.find(" | ", begin);
+                fields.push_back(line.substr(begin, bar - begin));
+                begin = bar == std::string::npos ? line.size() : bar + 3;
+            }
+            fields.push_back(line.substr(std::min(begin, line.size())));
+            const std::string refused = "refused ";
+            const bool isRefused = fields[2].compare(0, refused.size(), refused) == 0;
+            loaded.push_back({fields[0], fields[1] == "stdin", isRefused ? "" : fields[2],
+                              isRefused ? fields[2].substr(refused.size()) : "",
+                              unescaped(trimmed(fields[3]))});
+        }
+        return loaded;
+    }();
+    return kCases;
+}
+
+// Each line taken or refused alike by the tool and the script, a refusal in the same words, one
+// line of bounded length however long the input, and the hint.
+TEST(DigestLines, BothProgramsTakeOrRefuseEachLineInTheSameWords) {
+    ASSERT_GE(digestLineCases().size(), 40u) << "digest-lines.txt did not load";
+    for (const DigestLineCase& c : digestLineCases()) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> refusals;
+        for (const Program& program : kPrograms) {
+            std::vector<std::string> arguments = {"--json",
+                                                  "--namespace",
+                                                  kDefaultNamespace,
+                                                  "--package",
+                                                  "com.example.signed",
+                                                  "--cert-digest",
+                                                  c.onInput ? "-" : c.input};
+            ASSERT_TRUE(c.onInput || c.input.find('\0') == std::string::npos)
+                    << "a NUL cannot be an argument";
+            RunOptions options;
+            if (c.onInput) options.input = c.input;
+            const RunResult run = program.run(arguments, options);
+            if (c.reason.empty()) {
+                EXPECT_EQ(0, run.exitStatus) << program.name << ": " << run.err;
+                EXPECT_NE(std::string::npos,
+                          run.out.find("\"certificate_digest\":\"" + c.digest + "\""))
+                        << program.name << ": " << run.out;
+                EXPECT_EQ("", run.err) << program.name;
+                continue;
+            }
+            EXPECT_EQ(2, run.exitStatus) << program.name;
+            EXPECT_EQ("", run.out) << program.name;
+            const std::string named = std::string(program.name) + ": ";
+            const std::string line = run.err.substr(0, run.err.find('\n'));
+            EXPECT_EQ(0u, line.find(named + "--cert-digest: \"")) << line;
+            EXPECT_TRUE(endsWith(line, "\" " + c.reason) || endsWith(line, " bytes) " + c.reason))
+                    << program.name << " says:\n  " << line << "\nthe table:\n  " << c.reason;
+            EXPECT_LE(line.size(), 2000u) << "a refusal cuts what it shows";
+            EXPECT_EQ(line + "\n" + program.hint, run.err) << program.name;
+            refusals.push_back(line.substr(std::min(line.size(), named.size())));
+        }
+        if (refusals.size() == 2) {
+            EXPECT_EQ(refusals[0], refusals[1]);
+        }
+    }
 }
 
 // ---- Output that cannot be written ----

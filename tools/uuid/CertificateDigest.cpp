@@ -9,6 +9,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
 #include "Wording.h"
@@ -28,14 +29,48 @@ struct X509Freer {
 };
 using X509Ptr = std::unique_ptr<X509, X509Freer>;
 
-bool looksLikePem(const std::vector<uint8_t>& bytes) {
-    static const char kMarker[] = "-----BEGIN ";
-    const size_t markerLength = sizeof(kMarker) - 1;
-    if (bytes.size() < markerLength) return false;
+bool holds(const std::vector<uint8_t>& bytes, const char* marker) {
+    const size_t markerLength = strlen(marker);
     for (size_t i = 0; i + markerLength <= bytes.size(); ++i) {
-        if (memcmp(bytes.data() + i, kMarker, markerLength) == 0) return true;
+        if (memcmp(bytes.data() + i, marker, markerLength) == 0) return true;
     }
     return false;
+}
+
+bool looksLikePem(const std::vector<uint8_t>& bytes) {
+    return holds(bytes, "-----BEGIN ");
+}
+
+// What people give --cert instead of the certificate, as a complaint that says what to give.
+std::string apkRefusal(const std::string& path) {
+    return "--cert: " + path +
+           " is an APK (a zip archive), not a certificate: give --cert-digest the line "
+           "\"Signer #1 certificate SHA-1 digest: ...\" of apksigner verify --print-certs " +
+           path;
+}
+
+std::string signatureBlockRefusal(const std::string& path) {
+    return "--cert: " + path +
+           " is a PKCS#7 signature block (as an APK's META-INF/*.RSA), not a certificate: give "
+           "--cert-digest the \"SHA1:\" line of keytool -printcert -file " +
+           path +
+           ", or the line \"Signer #1 certificate SHA-1 digest: ...\" of apksigner verify "
+           "--print-certs on the APK";
+}
+
+bool isZip(const std::vector<uint8_t>& bytes) {
+    static const uint8_t kEntry[] = {'P', 'K', 3, 4};
+    static const uint8_t kEmpty[] = {'P', 'K', 5, 6};
+    return bytes.size() >= 4 &&
+           (memcmp(bytes.data(), kEntry, 4) == 0 || memcmp(bytes.data(), kEmpty, 4) == 0);
+}
+
+bool isSignatureBlock(const std::vector<uint8_t>& bytes) {
+    if (holds(bytes, "-----BEGIN PKCS7-----")) return true;
+    const unsigned char* cursor = bytes.data();
+    PKCS7* block = d2i_PKCS7(nullptr, &cursor, static_cast<long>(bytes.size()));
+    PKCS7_free(block);
+    return block != nullptr;
 }
 
 // The DER bytes of the one certificate in a PEM text.
@@ -102,7 +137,13 @@ bool readCertificateDigest(const std::string& path, CertificateDigest* digest, s
     std::vector<uint8_t> content(read.begin(), read.end());
     std::vector<uint8_t> der;
     bool ok;
-    if (looksLikePem(content)) {
+    if (isZip(content)) {
+        *error = apkRefusal(name);
+        ok = false;
+    } else if (isSignatureBlock(content)) {
+        *error = signatureBlockRefusal(name);
+        ok = false;
+    } else if (looksLikePem(content)) {
         ok = derFromPem(name, content, &der, error);
     } else {
         der = std::move(content);

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <map>
 
 #include "DigestText.h"
 #include "IdentityName.h"
@@ -49,11 +50,13 @@ TableRun runTable(const std::string& label, const std::string& text, const TEEC_
             ++run.badLines;
         }
     };
+    std::map<uint32_t, size_t> systemLines;
     for (const TableLine& line : parsed.lines) {
         faultsBefore(line.line);
         Identity identity;
         identity.uid = line.uid;
         identity.haveUid = true;
+        identity.uidName = line.uidName;
         switch (uidKind(line.uid)) {
             case UidKind::Refused:
                 run.diagnostics.push_back(at(line.line) + "uid " + std::to_string(line.uid) +
@@ -64,6 +67,15 @@ TableRun runTable(const std::string& label, const std::string& text, const TEEC_
                 continue;
             case UidKind::System:
                 identity.system = true;
+                // The lines of a uid are its app's certificates, and a system uid has no app.
+                if (const auto [first, added] = systemLines.emplace(line.uid, line.line); !added) {
+                    run.diagnostics.push_back(at(line.line) + "uid " + std::to_string(line.uid) +
+                                              " was given on line " +
+                                              std::to_string(first->second) +
+                                              " already: a system uid has one UUID");
+                    ++run.badLines;
+                    continue;
+                }
                 if (!line.packageNames.empty() || !line.certificate.empty()) {
                     run.diagnostics.push_back(
                             at(line.line) + "warning: uid " + std::to_string(line.uid) +

@@ -3,13 +3,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "DigestText.h"
 #include "SystemUidNames.h"
 #include "Wording.h"
 #include "morrowgate/CommandLine.h"
-#include "morrowgate/Utf8.h"
+#include "morrowgate/TableText.h"
 #include "morrowgate/UuidUtils.h"
 
 namespace morrowgate::tools {
@@ -64,6 +65,13 @@ std::string packageLengthRange() {
            number(identity::kMaxPackageStringLength);
 }
 
+// A number given to --uid as a message shows it: a long run of digits is cut.
+std::string shownNumber(const std::string& digits) {
+    constexpr size_t kShownDigits = 20;
+    if (digits.size() <= kShownDigits) return digits;
+    return digits.substr(0, kShownDigits) + "... (" + counted(digits.size(), "digit") + ")";
+}
+
 bool parseUid(const std::string& text, uint32_t* uid, std::string* error) {
     bool digits = !text.empty();
     for (char c : text) digits = digits && c >= '0' && c <= '9';
@@ -75,7 +83,7 @@ bool parseUid(const std::string& text, uint32_t* uid, std::string* error) {
     } else {
         std::string reason;
         if (!systemUidOfName(text, &value, &reason)) {
-            *error = "--uid: " + quoted(text) + " " + reason;
+            *error = "--uid: " + shownArgument(text) + " " + reason;
             return false;
         }
     }
@@ -84,14 +92,16 @@ bool parseUid(const std::string& text, uint32_t* uid, std::string* error) {
             *uid = value;
             return true;
         case UidKind::Application:
-            *error = "--uid: " + text + " is an application uid (" + applicationRange() +
+            *error = "--uid: " + shownNumber(text) + " is an application uid (" +
+                     applicationRange() +
                      ") and needs --package: its UUID comes from the app, so give --package NAME "
                      "with --cert-digest DIGEST or --cert FILE";
             return false;
         case UidKind::Refused:
             break;
     }
-    *error = "--uid: " + text + " is refused by the listener: uids of " + number(kFirstRefusedUid) +
+    *error = "--uid: " + shownNumber(text) + " is refused by the listener: uids of " +
+             number(kFirstRefusedUid) +
              " and above (secondary users, work profiles, isolated processes) are answered "
              "TEEC_ERROR_BAD_PARAMETERS, with no UUID";
     return false;
@@ -117,33 +127,93 @@ bool parseFormat(const CommandLine& line, OutputFormat* format, std::string* err
         *format = chosen;
         return true;
     }
-    *error = "--format: " + quoted(*named) + " is not a format: give text, json or c";
+    *error = "--format: " + shownArgument(*named) + " is not a format: give text, json or c";
     return false;
 }
 
-// A name for C: letters, digits and underscores, not beginning with a digit.
-bool parseCIdentifier(const std::string& option, const std::string& text, std::string* name,
-                      std::string* error) {
+// The keywords of C99, C11 and C23, none of which may name the array.
+constexpr const char* kCKeywords[] = {
+        "alignas",      "alignof",  "auto",          "bool",      "break",
+        "case",         "char",     "const",         "constexpr", "continue",
+        "default",      "do",       "double",        "else",      "enum",
+        "extern",       "false",    "float",         "for",       "goto",
+        "if",           "inline",   "int",           "long",      "nullptr",
+        "register",     "restrict", "return",        "short",     "signed",
+        "sizeof",       "static",   "static_assert", "struct",    "switch",
+        "thread_local", "true",     "typedef",       "typeof",    "typeof_unqual",
+        "union",        "unsigned", "void",          "volatile",  "while",
+};
+
+// The types whose layout is the listener's record, as a trusted application and a client have
+// them from their GlobalPlatform headers.
+constexpr const char* kCTypes[] = {"TEE_UUID", "TEEC_UUID"};
+
+// A name the array may have in C: an identifier, no keyword, and not one of those C reserves at
+// file scope, where the array is (a leading underscore).
+bool parseCName(const std::string& text, const std::string& type, std::string* name,
+                std::string* error) {
     bool ok = !text.empty() && !(text[0] >= '0' && text[0] <= '9');
     for (char c : text) {
         ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                     c == '_');
     }
+    const std::string shown = "--c-name: " + shownArgument(text);
     if (!ok) {
-        *error = option + ": " + quoted(text) +
+        *error = shown +
                  " is not a C identifier (letters, digits and underscores, not beginning with a "
                  "digit)";
+        return false;
+    }
+    for (const char* keyword : kCKeywords) {
+        if (text == keyword) {
+            *error = shown + " is a keyword of C; give the array another name";
+            return false;
+        }
+    }
+    if (text[0] == '_') {
+        *error = shown +
+                 " begins with an underscore, and C reserves such names at file scope, where "
+                 "the array is, for the compiler and its library; give another name";
+        return false;
+    }
+    if (text == type) {
+        *error = shown + " is the name of the array's type; give the array another name";
         return false;
     }
     *name = text;
     return true;
 }
 
+bool parseCType(const std::string& text, std::string* type, std::string* error) {
+    for (const char* known : kCTypes) {
+        if (text == known) {
+            *type = text;
+            return true;
+        }
+    }
+    *error = "--c-type: " + shownArgument(text) +
+             " is not a type that holds the listener's UUID record: give TEE_UUID, a trusted "
+             "application's (the default), or TEEC_UUID, a client's";
+    return false;
+}
+
+// A UUID as Python's uuid module takes it too: bare, in braces, or as a URN.
 bool parseNamespace(const std::string& text, TEEC_UUID* nameSpace, std::string* error) {
+    static const std::string kUrn = "urn:uuid:";
+    std::string bare = text;
+    if (bare.size() >= 2 && bare.front() == '{' && bare.back() == '}') {
+        bare = bare.substr(1, bare.size() - 2);
+    } else if (bare.size() >= kUrn.size() &&
+               std::equal(kUrn.begin(), kUrn.end(), bare.begin(), [](char a, char b) {
+                   return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+               })) {
+        bare = bare.substr(kUrn.size());
+    }
     TEEC_UUID parsed;
-    if (parseUuid(text.c_str(), &parsed) != TEEC_SUCCESS) {
-        *error = "--namespace: \"" + text +
-                 "\" is not a UUID (32 hexadecimal digits, grouped by dashes)";
+    if (parseUuid(bare.c_str(), &parsed) != TEEC_SUCCESS) {
+        *error = "--namespace: " + shownArgument(text) +
+                 " is not a UUID (32 hexadecimal digits, grouped by dashes, alone, in braces or "
+                 "after urn:uuid:)";
         return false;
     }
     *nameSpace = parsed;
@@ -162,9 +232,10 @@ bool given(const CommandLine& line, int id) {
 }
 
 bool checkApplication(const std::vector<std::string>& packages, std::string* error) {
-    for (size_t i = 0; i < packages.size(); ++i) {
-        if (!isWellFormedUtf8(packages[i])) {
-            *error = "--package number " + number(i + 1) + " is not valid UTF-8";
+    for (const std::string& package : packages) {
+        const std::string fault = packageNameFault(package);
+        if (!fault.empty()) {
+            *error = "--package " + fault;
             return false;
         }
     }
@@ -184,12 +255,30 @@ bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* op
                           std::string* error) {
     CommandLine line;
     if (!parseCommandLine(argc, argv, kOptions, &line, error)) return false;
+    for (const ParsedOption& option : line.options) {
+        // uuidgen's --name would be taken for an abbreviation of --namespace.
+        if (option.given == "--name") {
+            *error = "--name is uuidgen's option; morrowgate-uuid builds the name it hashes from "
+                     "the identity: give --uid N for a system uid, or --package NAME with "
+                     "--cert-digest DIGEST for an app (--namespace UUID names the namespace)";
+            return false;
+        }
+    }
     UuidToolOptions parsed;
     // --help, --version and --list-uids answer whatever else is given, as long as it parses.
-    if (given(line, kHelp) || given(line, kVersion) || given(line, kListUids)) {
-        parsed.action = given(line, kHelp)      ? UuidToolOptions::Action::Help
-                        : given(line, kVersion) ? UuidToolOptions::Action::Version
-                                                : UuidToolOptions::Action::ListUids;
+    if (given(line, kHelp) || given(line, kVersion)) {
+        parsed.action = given(line, kHelp) ? UuidToolOptions::Action::Help
+                                           : UuidToolOptions::Action::Version;
+        *options = parsed;
+        return true;
+    }
+    if (given(line, kListUids)) {
+        if (!parseFormat(line, &parsed.format, error)) return false;
+        if (parsed.format == OutputFormat::C) {
+            *error = "--list-uids prints text or JSON, not C";
+            return false;
+        }
+        parsed.action = UuidToolOptions::Action::ListUids;
         *options = parsed;
         return true;
     }
@@ -259,12 +348,8 @@ bool parseUuidToolOptions(int argc, const char* const* argv, UuidToolOptions* op
                  " is for the C header that --table FILE --format c prints";
         return false;
     }
-    if (cType != nullptr && !parseCIdentifier("--c-type", *cType, &parsed.cType, error)) {
-        return false;
-    }
-    if (cName != nullptr && !parseCIdentifier("--c-name", *cName, &parsed.cName, error)) {
-        return false;
-    }
+    if (cType != nullptr && !parseCType(*cType, &parsed.cType, error)) return false;
+    if (cName != nullptr && !parseCName(*cName, parsed.cType, &parsed.cName, error)) return false;
     if (nameSpace != nullptr && !parseNamespace(*nameSpace, &parsed.nameSpace, error)) {
         return false;
     }
@@ -308,7 +393,7 @@ std::string uuidToolUsage() {
                        (--cert-digest DIGEST | --cert FILE)
        morrowgate-uuid [--namespace UUID] [FORMAT] --table FILE
                        [--c-type TYPE] [--c-name NAME]
-       morrowgate-uuid --list-uids | --help | --version
+       morrowgate-uuid --list-uids [--json] | --help | --version
 
 Prints the UUID that libMorrowgate_listener answers the secure world for an
 identity.
@@ -320,44 +405,52 @@ identity.
                         client-app-info service lists them; repeat it for a
                         shared uid. The names are joined with no separator
                         and must total {lengths} bytes of UTF-8; an empty
-                        one adds nothing
+                        one adds nothing, and a control character is refused
   --cert-digest DIGEST  the SHA-1 digest of the signing certificate: {digits}
                         hex digits, alone or in colon-separated pairs, or the
-                        whole line that one of these prints for it:
-                          keytool -printcert (or -list -v): "SHA1: ..."
-                          openssl x509 -noout -fingerprint -sha1
-                          apksigner verify --print-certs
-                        Blanks around it and a line end are ignored; '-'
-                        reads the line from standard input
+                        whole line that keytool -printcert (or -list -v),
+                        openssl x509 -noout -fingerprint -sha1 or apksigner
+                        verify --print-certs (or lineage --print-certs)
+                        prints for it, after one of these labels:
+{labels}                        Blanks around it and a line end are ignored; '-'
+                        reads the line from standard input. Another hash's
+                        line, the public key's, and any other label are
+                        refused, naming what was given
   --cert FILE           the signing certificate, X.509 in PEM or DER ('-' for
                         standard input); its digest is SHA-1 over the DER
                         bytes
-  --table FILE          many identities ('-' for standard input), one app a
-                        line, as the demo's --table takes them:
+  --table FILE          many identities ('-' for standard input), one a
+                        line, in the format the demo's --table reads:
                           <uid> <digest hex or -> <package>[,<package>...]
-                        ('#' starts a comment; the uid may be a name). Prints
-                        "<uid> <UUID>" for each line, in file order: a system
-                        uid's UUID is that of its decimal digits, an
-                        application uid's that of its packages and digest.
-                        Lines the listener would refuse are reported as
-                        FILE:LINE, and then nothing is printed at all
-  --namespace UUID      derive under this namespace instead of the build's
+                        ('#' starts a comment; the uid may be a name; an app
+                        signed with several certificates, after a key
+                        rotation or by several signers, has a line for each,
+                        with the same uid and packages). Prints "<uid>
+                        <UUID>" for each line, in file order: a system uid's
+                        UUID is that of its decimal digits, an application
+                        uid's that of its packages and digest. Lines the
+                        listener would refuse are reported as FILE:LINE, and
+                        then nothing is printed at all
+  --namespace UUID      derive under this namespace instead of the build's;
+                        bare, in braces ({...}) or after urn:uuid:
 
 FORMAT is one of:
   --format text         the UUID's text (the default)
   --format json, --json
                         JSON, one object a line: uuid, wire_bytes (the 16
                         bytes as sent), namespace, kind, the identity and the
-                        name hashed
+                        name hashed; with --list-uids, uid and name
   --format c            the TEEC_UUID / TEE_UUID initialiser; with --table, a
-                        C header: an include guard, an array of the UUIDs,
+                        C99 header: an include guard, an array of the UUIDs,
                         each commented with its uid, packages and digest,
-                        and its count
-  --c-type TYPE         the array's element type (default TEE_UUID, for a
-                        trusted application; TEEC_UUID for a client)
-  --c-name NAME         the array's name (default morrowgate_allowed_callers);
-                        the guard is NAME_H and the count NAME_COUNT, in
-                        upper case
+                        its count, NAME_names (who each entry is) and
+                        NAME_lookup(uuid), the index of a UUID's entry or -1
+  --c-type TYPE         the array's element type: TEE_UUID (the default, for
+                        a trusted application) or TEEC_UUID (for a client)
+  --c-name NAME         the array's name (default morrowgate_allowed_callers):
+                        a C identifier, no keyword, not beginning with an
+                        underscore; the guard is NAME_H and the count
+                        NAME_COUNT, in upper case
 
   --list-uids           print the fixed system uids and their names, as the
                         platform's android_filesystem_config.h that this
@@ -370,19 +463,26 @@ Application uids ({apps}) have no UUID of their own: give the app's
 packages and certificate. uids of {refused} and above (secondary users, work
 profiles, isolated processes) are refused by the listener. A package name
 that is not in Android's form is warned about, and its UUID printed all the
-same.
+same. uuidgen's --name has no place here: the identity makes the name hashed.
 
 Exit status:
   0  the UUIDs were printed (or the help, the version or the uids)
   1  the output could not be written (a full disk, a closed pipe)
   2  bad arguments, an unusable certificate, or a bad table line
 )";
+    std::string labels;
+    for (size_t begin = 0, end; begin < digestLabelsText().size(); begin = end + 1) {
+        end = digestLabelsText().find('\n', begin);
+        labels += "                          \"" + digestLabelsText().substr(begin, end - begin) +
+                  "\"\n";
+    }
     const std::pair<const char*, std::string> numbers[] = {
             {"{system}", systemRange()},
             {"{lengths}", packageLengthRange()},
             {"{digits}", number(2 * kCertificateDigestSize)},
             {"{apps}", applicationRange()},
             {"{refused}", number(kFirstRefusedUid)},
+            {"{labels}", labels},
     };
     for (const auto& [token, value] : numbers) {
         for (size_t at = usage.find(token); at != std::string::npos; at = usage.find(token, at)) {

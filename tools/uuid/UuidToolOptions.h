@@ -16,6 +16,7 @@ struct Identity {
     bool system = false;
     uint32_t uid = 0;  // a system uid; for an application, the table's uid if it has one
     bool haveUid = false;
+    std::string uidName;  // the name the uid was given by ("radio"); empty for a number
     std::vector<std::string> packages;
     CertificateDigest digest{};
 };

@@ -98,14 +98,47 @@ std::string upperCase(std::string text) {
 
 std::string entryComment(const DerivedEntry& entry) {
     const Identity& identity = entry.identity;
-    std::string comment =
-            "uid " + std::to_string(identity.uid) + ", " + uuidText(entry.derived.uuid) + ": ";
+    std::string comment = "uid " + std::to_string(identity.uid) +
+                          (identity.uidName.empty() ? "" : " (" + identity.uidName + ")") + ", " +
+                          uuidText(entry.derived.uuid) + ": ";
     if (identity.system) return comment + "system uid";
     for (size_t i = 0; i < identity.packages.size(); ++i) {
         comment += (i == 0 ? "" : ", ") + commentText(identity.packages[i]);
     }
     return comment + "; certificate SHA-1 " +
            lowerHex(identity.digest.data(), identity.digest.size());
+}
+
+// |text| as a C string literal that means its bytes under any compiler: printable ASCII as it
+// is, save '"', '\\' and '?' (which could begin a trigraph), and every other byte in octal.
+std::string cString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\' || c == '?') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            snprintf(escaped, sizeof(escaped), "\\%03o", c);
+            out += escaped;
+        }
+    }
+    return out + "\"";
+}
+
+// Who an entry is, for a trusted application to log: the uid's name as the table gave it, or
+// its number; an app's package names, in the service's order.
+std::string entryName(const Identity& identity) {
+    if (identity.system) {
+        return identity.uidName.empty() ? std::to_string(identity.uid) : identity.uidName;
+    }
+    std::string names;
+    for (size_t i = 0; i < identity.packages.size(); ++i) {
+        names += (i == 0 ? "" : ",") + identity.packages[i];
+    }
+    return names;
 }
 
 }  // namespace
@@ -122,8 +155,37 @@ std::string cHeader(const CHeaderShape& shape, const std::vector<DerivedEntry>& 
     for (const DerivedEntry& entry : entries) {
         out += "    " + cInitializer(entry.derived.uuid) + ", /* " + entryComment(entry) + " */\n";
     }
-    out += "};\n\n#define " + upperName + "_COUNT " + std::to_string(entries.size()) +
-           "\n\n#endif /* " + guard + " */\n";
+    const std::string count = upperName + "_COUNT";
+    out += "};\n\n#define " + count + " " + std::to_string(entries.size()) + "\n\n";
+    out += "/* Who each entry is: a system uid's name, or an app's package names. */\n";
+    out += "static const char *const " + shape.name + "_names[] = {\n";
+    for (const DerivedEntry& entry : entries) {
+        out += "    " + cString(entryName(entry.identity)) + ",\n";
+    }
+    out += "};\n\n";
+    out += "/* The index of |uuid| in " + shape.name + ", or -1 when it is none of them. */\n";
+    out += "static inline int " + shape.name + "_lookup(const " + shape.type + " *uuid)\n{\n";
+    out += "    int i;\n"
+           "    int k;\n"
+           "    for (i = 0; i < " +
+           count +
+           "; i++) {\n"
+           "        const " +
+           shape.type + " *entry = &" + shape.name +
+           "[i];\n"
+           "        if (entry->timeLow != uuid->timeLow || entry->timeMid != uuid->timeMid ||\n"
+           "            entry->timeHiAndVersion != uuid->timeHiAndVersion)\n"
+           "            continue;\n"
+           "        for (k = 0; k < 8; k++) {\n"
+           "            if (entry->clockSeqAndNode[k] != uuid->clockSeqAndNode[k])\n"
+           "                break;\n"
+           "        }\n"
+           "        if (k == 8)\n"
+           "            return i;\n"
+           "    }\n"
+           "    return -1;\n"
+           "}\n\n";
+    out += "#endif /* " + guard + " */\n";
     return out;
 }
 

@@ -49,9 +49,11 @@ struct CHeaderShape {
     TEEC_UUID nameSpace;
 };
 
-// A C header that compiles wherever |shape.type| is defined: an include guard, the array with
-// one initialiser a line, each commented with the uid, packages and digest it stands for, and a
-// macro with the count. |entries| must not be empty: C has no empty arrays.
+// A C99 header that compiles wherever |shape.type| is defined: an include guard, the array with
+// one initialiser a line, each commented with the uid (and the name it was given by), packages
+// and digest it stands for, a macro with the count, an array of the entries' names (a system
+// uid's name or number, an app's package names) and a function that finds a UUID's entry.
+// |entries| must not be empty: C has no empty arrays.
 std::string cHeader(const CHeaderShape& shape, const std::vector<DerivedEntry>& entries);
 
 }  // namespace morrowgate::tools

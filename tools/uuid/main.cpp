@@ -79,9 +79,14 @@ int runTableAction(const UuidToolOptions& options) {
     return print(output);
 }
 
-int listUidsAction() {
+int listUidsAction(const UuidToolOptions& options) {
     std::string output;
     for (const SystemUidName& id : systemUidNames()) {
+        if (options.format == OutputFormat::Json) {
+            output += "{\"uid\":" + std::to_string(id.uid) + ",\"name\":" + jsonString(id.name) +
+                      "}\n";
+            continue;
+        }
         char line[64];
         snprintf(line, sizeof(line), "%-5u %s\n", id.uid, id.name);
         output += line;
@@ -142,7 +147,7 @@ int main(int argc, char** argv) {
         case UuidToolOptions::Action::Version:
             return print(versionText(kProgram));
         case UuidToolOptions::Action::ListUids:
-            return listUidsAction();
+            return listUidsAction(options);
         case UuidToolOptions::Action::Table:
             return runTableAction(options);
         case UuidToolOptions::Action::Derive:

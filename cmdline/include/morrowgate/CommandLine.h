@@ -22,6 +22,7 @@ struct ParsedOption {
     int id;
     std::string name;   // "--uid", as the table names it, whichever spelling was given
     std::string value;  // empty when the option takes none
+    std::string given;  // the spelling given: "--ui" for "--ui=7"; "-h" for a short option
 };
 
 struct CommandLine {
