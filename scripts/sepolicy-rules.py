@@ -16,8 +16,9 @@ Usage: sepolicy-rules.py --policy POLICY [checks...]
   --calls-only DOMAIN=TARGET[,TARGET...]
         DOMAIN may call no domain but these over binder
   --no-client DOMAIN=HAL
-        DOMAIN is no client of HAL: it may neither call HAL's servers (HAL_server) over binder
-        nor find HAL's service (HAL_service). (HAL_client itself is expanded away by then.)
+        DOMAIN is no client of HAL: no rule that names HAL's servers (HAL_server, or a type of
+        it) lets DOMAIN call them over binder. (HAL_client itself is expanded away by then, and
+        finding HAL's service proves nothing: the platform lets some domains find them all.)
   --chr-file-like DOMAIN=PROBE
         DOMAIN has no chr_file access that PROBE, a type with DOMAIN's platform attributes and
         no rule of its own, lacks
@@ -166,14 +167,12 @@ def check_calls_only(policy, domain, targets):
 
 def check_no_client(policy, domain, hal):
     failures = []
-    for server in sorted(expand(policy, f"{hal}_server")):
-        if domain in binder_callers(policy, server):
-            failures.append(f"{domain} may call {server}, a server of {hal}, over binder, and "
-                            f"is to be no client of {hal}")
-    service = f"{hal}_service"
-    if domain in allowed_sources(policy, target=service, tclass=["service_manager"],
-                                 perms=["find"]):
-        failures.append(f"{domain} may find {service}, and is to be no client of {hal}")
+    servers = f"{hal}_server"
+    for target in [servers] + sorted(expand(policy, servers)):
+        if domain in allowed_sources(policy, target=target, target_indirect=False,
+                                     tclass=["binder"], perms=["call"]):
+            failures.append(f"{domain} may call {target} over binder, and is to be no client "
+                            f"of {hal}")
     return failures
 
 

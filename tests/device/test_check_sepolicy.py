@@ -54,7 +54,8 @@ CASES = [
      "hal_ravlink_default may call morrowgate_listenerd over binder, and may call only"),
     ("the client-app-info service is a client of the HAL", APPINFO_TE,
      "hal_client_domain(client_app_info, hal_ravlink)",
-     "client_app_info may find hal_ravlink_service, and is to be no client of hal_ravlink"),
+     "client_app_info may call hal_ravlink_server over binder, and is to be no client of "
+     "hal_ravlink"),
     ("a HAL server that is no HAL server domain forks", VENDOR_TE,
      "type hal_ravlink_forking, domain;\n"
      "typeattribute hal_ravlink_forking hal_ravlink;\n"
