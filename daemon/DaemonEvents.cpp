@@ -31,6 +31,17 @@ void DaemonEvents::requestStop(const std::string& reason) {
     mChanged.notify_all();
 }
 
+void DaemonEvents::serviceManagerDied() {
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mState.stopping) {
+        mState.stopping = true;
+        mState.stopReason = "the service manager died";
+        mState.serviceManagerDied = true;
+    }
+    ++mState.generation;
+    mChanged.notify_all();
+}
+
 DaemonEvents::State DaemonEvents::state() const {
     std::lock_guard<std::mutex> guard(mLock);
     return mState;

@@ -1,5 +1,6 @@
 // What the daemon's main thread learns from its other threads: a service it watches was
-// registered with the service manager, an appearance of it died, or the daemon is to stop.
+// registered with the service manager, an appearance of it died, or the daemon is to stop, on
+// request or because the service manager itself died.
 //
 // Services are numbered by the daemon (0 is the client-app-info service). Their appearances are
 // numbered from 1 by the main thread as it links each one to death; a death names the appearance
@@ -29,7 +30,8 @@ public:
         std::vector<ServiceNotices> services;
         bool stopping = false;
         std::string stopReason;
-        uint64_t generation = 0;  // grows with every event
+        bool serviceManagerDied = false;  // what the stop is for
+        uint64_t generation = 0;          // grows with every event
     };
 
     explicit DaemonEvents(size_t services);
@@ -42,6 +44,8 @@ public:
     void serviceDied(size_t service, uint64_t appearance);
     // The first reason is kept.
     void requestStop(const std::string& reason);
+    // A stop for the service manager's death, unless one was requested before.
+    void serviceManagerDied();
 
     State state() const;
     bool stopping() const;

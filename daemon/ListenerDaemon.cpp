@@ -21,6 +21,7 @@ long long millisecondsOf(std::chrono::milliseconds delay) {
 ListenerDaemon::ListenerDaemon(const Settings& settings)
     : mSettings(settings),
       mEvents(std::make_shared<DaemonEvents>(1 + settings.followedServices.size())),
+      mManagerWatch(mEvents),
       mStartRetry(settings.firstRetryDelay, settings.longestRetryDelay) {
     std::vector<WatchedService> services = {
             {morrowgate::kClientAppInfoServiceName, "the client-app-info service"}};
@@ -39,6 +40,7 @@ ListenerDaemon::ListenerDaemon(const Settings& settings)
 
 ListenerDaemon::~ListenerDaemon() {
     mEvents->requestStop("the daemon is destroyed");
+    mManagerWatch.stop();
     for (Watch& watch : mWatches) {
         watch.watcher->stop();
     }
@@ -57,6 +59,7 @@ int ListenerDaemon::run() {
     // events at once. The daemon's and the listener's own calls go out from their threads.
     android::ProcessState::self()->setThreadPoolMaxThreadCount(0);
     android::ProcessState::self()->startThreadPool();
+    mManagerWatch.start();
     for (Watch& watch : mWatches) {
         startWatching(watch);
     }
@@ -64,7 +67,15 @@ int ListenerDaemon::run() {
     DaemonEvents::State state = mEvents->state();
     for (;;) {
         if (state.stopping) {
-            return stop(state.stopReason);
+            const int status = stop(state.stopReason);
+            if (status != kExitStopped || !state.serviceManagerDied) {
+                return status;
+            }
+            DAEMON_LOGE(
+                    "exiting with status %d, for init to start the daemon again with the "
+                    "new service manager",
+                    kExitServiceManagerDied);
+            return kExitServiceManagerDied;
         }
         takeNotices(state);
         if (!serve()) {
@@ -188,6 +199,7 @@ int ListenerDaemon::stop(const std::string& reason) {
     DAEMON_LOGI("stopping: %s", reason.c_str());
     // The watchers first, so that no notice is still delivered while the listener lets go of
     // the services' binders.
+    mManagerWatch.stop();
     for (Watch& watch : mWatches) {
         watch.watcher->stop();
     }

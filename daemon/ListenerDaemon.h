@@ -12,7 +12,9 @@
 // a growing delay (RetryDelay.h), or at once when a watched service appears. requestStop() ends
 // run(): the listener is destroyed (it answers a request in flight first and unregisters) and
 // run() returns 0, or 1 when it could not be stopped, which is also the end of a rebuild whose
-// old listener cannot be stopped. Nothing else ends run().
+// old listener cannot be stopped. The service manager's death ends run() too, with
+// kExitServiceManagerDied once the listener is stopped: no notice can come after it, and init
+// starts the daemon again, which then reaches the new service manager. Nothing else ends run().
 #pragma once
 
 #include <chrono>
@@ -40,6 +42,7 @@ public:
 
     static constexpr int kExitStopped = 0;
     static constexpr int kExitFailed = 1;  // a listener could not be stopped
+    static constexpr int kExitServiceManagerDied = 3;
 
     explicit ListenerDaemon(const Settings& settings);
     // After run() has returned, or if it was never called. Stops a listener that run() left
@@ -79,6 +82,7 @@ private:
 
     const Settings mSettings;
     const std::shared_ptr<DaemonEvents> mEvents;
+    ServiceManagerWatch mManagerWatch;
     std::vector<Watch> mWatches;
     std::shared_ptr<UIDLookupListener::Impl> mListener;
     // The live appearance of each service when the listener was last built or tried.

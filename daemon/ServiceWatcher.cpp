@@ -36,6 +36,17 @@ private:
     const uint64_t mAppearance;
 };
 
+class ServiceManagerDeathReport : public IBinder::DeathRecipient {
+public:
+    explicit ServiceManagerDeathReport(std::shared_ptr<DaemonEvents> events)
+        : mEvents(std::move(events)) {}
+
+    void binderDied(const wp<IBinder>& /*who*/) override { mEvents->serviceManagerDied(); }
+
+private:
+    const std::shared_ptr<DaemonEvents> mEvents;
+};
+
 class RegistrationReport : public android::os::BnServiceCallback {
 public:
     RegistrationReport(std::shared_ptr<DaemonEvents> events, size_t index)
@@ -143,4 +154,35 @@ void ServiceWatcher::forget() {
         mRecipient.clear();
     }
     mService.clear();
+}
+
+ServiceManagerWatch::ServiceManagerWatch(std::shared_ptr<DaemonEvents> events)
+    : mEvents(std::move(events)) {}
+
+ServiceManagerWatch::~ServiceManagerWatch() {
+    stop();
+}
+
+void ServiceManagerWatch::start() {
+    sp<IBinder> manager = android::IInterface::asBinder(android::defaultServiceManager());
+    sp<IBinder::DeathRecipient> recipient = new ServiceManagerDeathReport(mEvents);
+    const status_t linked = manager->linkToDeath(recipient);
+    if (linked == android::DEAD_OBJECT) {
+        mEvents->serviceManagerDied();
+        return;
+    }
+    if (linked != android::OK) {
+        DAEMON_LOGE("cannot watch the service manager for death: linkToDeath returned %d", linked);
+        return;
+    }
+    mManager = std::move(manager);
+    mRecipient = std::move(recipient);
+}
+
+void ServiceManagerWatch::stop() {
+    if (mRecipient != nullptr) {
+        mManager->unlinkToDeath(mRecipient);
+        mRecipient.clear();
+    }
+    mManager.clear();
 }

@@ -65,3 +65,25 @@ private:
     android::sp<android::IBinder::DeathRecipient> mRecipient;  // null for one in this process
     uint64_t mAppearances = 0;
 };
+
+// Watches the service manager itself for death, which stops the daemon (DaemonEvents::
+// serviceManagerDied): libbinder keeps a process's first service manager for the process's life,
+// so once it has died the daemon gets no notice again, and only a new process reaches the one
+// init starts in its place.
+class ServiceManagerWatch {
+public:
+    explicit ServiceManagerWatch(std::shared_ptr<DaemonEvents> events);
+    // stop().
+    ~ServiceManagerWatch();
+    ServiceManagerWatch(const ServiceManagerWatch&) = delete;
+    ServiceManagerWatch& operator=(const ServiceManagerWatch&) = delete;
+
+    // Links to its death; logs why it could not. The daemon serves on either way.
+    void start();
+    void stop();
+
+private:
+    const std::shared_ptr<DaemonEvents> mEvents;
+    android::sp<android::IBinder> mManager;
+    android::sp<android::IBinder::DeathRecipient> mRecipient;
+};

@@ -12,8 +12,13 @@
 #                 service_manager types and names the platform has not taken
 #   5. Treble     a domain of a project file under /system_ext is coredomain, under /vendor not
 #   6. rules      only the HAL's server may add its instance, only the client-app-info domain
-#                 its service's name; the daemon has no chr_file access beyond what the platform
+#                 its service's name; only the daemon calls the HAL (besides the platform's
+#                 service managers), the HAL calls only the service managers, client_app_info
+#                 is no HAL client; the daemon has no chr_file access beyond what the platform
 #                 gives a domain with its attributes; no coredomain may open the TEE node
+#   7. vendor     the vendor policy as the platform's vendor build compiles it: public policy,
+#                 a required mask, system_ext public and vendor, through checkpolicy -C, so a
+#                 private type named there fails
 #
 # Usage: scripts/check-sepolicy.sh
 # Environment:
@@ -144,6 +149,26 @@ secilc -m -M true -G -c 30 "$plat/plat.cil" "$work/system_ext.cil" -o /dev/null 
 secilc_pid=$!
 trap 'kill "$secilc_pid" 2>/dev/null || true' EXIT
 
+# 7. vendor, as the platform builds vendor_policy.conf: the platform's public policy, its
+# required mask, system_ext public, the platform's vendor policy and the project's. Vendor policy
+# sees public types alone, so one that names a private type is refused here ("unknown type").
+# The mask holds what a policy needs besides its rules, built from the platform's own
+# declarations, and one type of its own for the initial sids' contexts.
+mask="$work/reqd_mask"
+mkdir -p "$mask"
+for file in security_classes initial_sids access_vectors mls_macros mls_decl mls \
+        policy_capabilities roles_decl users; do
+    cp "$platform/private/$file" "$mask/$file"
+done
+placeholder=reqd_mask_type
+echo "type $placeholder;" >"$mask/reqd_mask.te"
+sed -n "s/^sid \([a-z_]*\)\$/sid \1 u:object_r:$placeholder:s0/p" \
+    "$platform/private/initial_sids" >"$mask/initial_sid_contexts"
+vendor=("$platform/public" "$mask" "$policy/system_ext/public" "$platform/vendor" "$policy/vendor")
+conf "$work/vendor.conf" defines "${vendor[@]}"
+run "checkpolicy (vendor)" checkpolicy -M -C -c 30 -o "$work/vendor.cil" "$work/vendor.conf"
+stage "7 vendor: the vendor policy compiles on public policy alone"
+
 # 3. Every partition as one, against every neverallow.
 everything=("${system_ext[@]}" "$platform/vendor" "$policy/vendor")
 conf "$work/policy.conf" defines "${everything[@]}"
@@ -180,10 +205,17 @@ mkdir -p "$work/probe"
 echo "type ${daemon}_probe, $attributes;" >"$work/probe/probe.te"
 conf "$work/probe.conf" defines "${everything[@]}" "$work/probe"
 run "checkpolicy (probe)" checkpolicy -M -c 30 -o "$work/probe.bin" "$work/probe.conf"
+# Besides the daemon, only the service managers, as the platform lets them, call the HAL; the HAL
+# calls them alone, never a client; the client-app-info service is none of its clients.
+hal=hal_ravlink
+service_managers=servicemanager,hwservicemanager
 run "rules" "$python" "$root/scripts/sepolicy-rules.py" --policy "$work/probe.bin" \
     --only-adder "$hal_service=$hal_server" --only-adder "$appinfo_service=$appinfo_domain" \
+    --only-callers "$hal_server=$daemon,$service_managers" \
+    --calls-only "$hal_server=$service_managers" --no-client "$appinfo_domain=$hal" \
     --chr-file-like "$daemon=${daemon}_probe" --node-closed-to-coredomain "$node"
-stage "6 rules: who may add the two services, the daemon's devices, the TEE node"
+stage "6 rules: who may add the services and call the HAL, whom it calls, the daemon's devices," \
+    "the TEE node"
 if ! wait "$secilc_pid"; then
     cat "$work/secilc.log" >&2
     fail "secilc (system_ext)"

@@ -7,9 +7,18 @@ Usage: sepolicy-rules.py --policy POLICY [checks...]
   --service-contexts FILE --platform-service-contexts FILE
         every entry names a service_manager_type and a name the platform does not
   --treble-files FILE...
-        a domain entered from /system (or /system_ext) is coredomain; from /vendor, it is not
+        a domain entered from /system (or /system_ext) is coredomain; from /vendor (or
+        /system/vendor, the vendor partition folded into system), it is not
   --only-adder SERVICE_TYPE=DOMAIN
         no domain but DOMAIN may add SERVICE_TYPE to the service manager, and DOMAIN may
+  --only-callers SERVER=DOMAIN[,DOMAIN...]
+        no domain but these may call SERVER over binder, and the first of them may
+  --calls-only DOMAIN=TARGET[,TARGET...]
+        DOMAIN may call no domain but these over binder
+  --no-client DOMAIN=HAL
+        DOMAIN is no client of HAL: no rule that names HAL's servers (HAL_server, or a type of
+        it) lets DOMAIN call them over binder. (HAL_client itself is expanded away by then, and
+        finding HAL's service proves nothing: the platform lets some domains find them all.)
   --chr-file-like DOMAIN=PROBE
         DOMAIN has no chr_file access that PROBE, a type with DOMAIN's platform attributes and
         no rule of its own, lacks
@@ -79,24 +88,44 @@ def entered_from(policy, exec_type):
     return allowed_sources(policy, target=exec_type, tclass=["file"], perms=["entrypoint"])
 
 
+def named_paths(pattern):
+    """The paths a file_contexts pattern names, each of its (a|b) groups spelled out and its
+    escapes undone; any other regular expression is left as it is written."""
+    group = re.search(r"\(([^()]*)\)", pattern)
+    if group is None:
+        return [re.sub(r"\\(.)", r"\1", pattern)]
+    return [path for choice in group.group(1).split("|")
+            for path in named_paths(pattern[:group.start()] + choice + pattern[group.end():])]
+
+
+def partition_side(path):
+    """"vendor" or "system" for a path on either side of Treble's line; None for neither."""
+    if re.match(r"/(system/)?(vendor|odm)/", path):
+        return "vendor"
+    if re.match(r"/system(_ext)?/", path):
+        return "system"
+    return None
+
+
 def check_treble(policy, files):
     failures = []
     core = expand(policy, "coredomain")
     for path in files:
         for number, pattern, context in contexts(path):
             where = f"{path}:{number}"
-            file_path = re.sub(r"\\(.)", r"\1", pattern)
             label = context_type(context)
             domains = entered_from(policy, label)
             if not domains:
                 failures.append(f"{where}: no domain is entered from {label}")
-            for domain in sorted(domains):
-                if re.match(r"/system(_ext)?/", file_path) and domain not in core:
-                    failures.append(f"{where}: {domain} runs {file_path} from the system side "
-                                    "but is not coredomain")
-                if re.match(r"/(vendor|odm)/", file_path) and domain in core:
-                    failures.append(f"{where}: {domain} runs {file_path} from the vendor side "
-                                    "but is coredomain")
+            for file_path in named_paths(pattern):
+                side = partition_side(file_path)
+                for domain in sorted(domains):
+                    if side == "system" and domain not in core:
+                        failures.append(f"{where}: {domain} runs {file_path} from the system "
+                                        "side but is not coredomain")
+                    if side == "vendor" and domain in core:
+                        failures.append(f"{where}: {domain} runs {file_path} from the vendor "
+                                        "side but is coredomain")
     return failures
 
 
@@ -106,6 +135,44 @@ def check_only_adder(policy, service, domain):
                 for other in sorted(adders - {domain})]
     if domain not in adders:
         failures.append(f"{domain} may not add {service}")
+    return failures
+
+
+def binder_callers(policy, target):
+    return allowed_sources(policy, target=target, tclass=["binder"], perms=["call"])
+
+
+def binder_callees(policy, source):
+    query = setools.TERuleQuery(policy, ruletype=["allow"], source=source, tclass=["binder"],
+                                perms=["call"])
+    callees = set()
+    for rule in query.results():
+        callees |= expand(policy, rule.target)
+    return callees
+
+
+def check_only_callers(policy, server, domains):
+    callers = binder_callers(policy, server)
+    failures = [f"{other} may call {server} over binder, which only {', '.join(domains)} may"
+                for other in sorted(callers - set(domains))]
+    if domains[0] not in callers:
+        failures.append(f"{domains[0]} may not call {server} over binder")
+    return failures
+
+
+def check_calls_only(policy, domain, targets):
+    return [f"{domain} may call {other} over binder, and may call only {', '.join(targets)}"
+            for other in sorted(binder_callees(policy, domain) - set(targets))]
+
+
+def check_no_client(policy, domain, hal):
+    failures = []
+    servers = f"{hal}_server"
+    for target in [servers] + sorted(expand(policy, servers)):
+        if domain in allowed_sources(policy, target=target, target_indirect=False,
+                                     tclass=["binder"], perms=["call"]):
+            failures.append(f"{domain} may call {target} over binder, and is to be no client "
+                            f"of {hal}")
     return failures
 
 
@@ -142,6 +209,11 @@ def pair(text):
     return left, right
 
 
+def pair_list(text):
+    left, right = pair(text)
+    return left, right.split(",")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--policy", required=True)
@@ -149,6 +221,9 @@ def main():
     parser.add_argument("--platform-service-contexts")
     parser.add_argument("--treble-files", nargs="+", default=[])
     parser.add_argument("--only-adder", type=pair, action="append", default=[])
+    parser.add_argument("--only-callers", type=pair_list, action="append", default=[])
+    parser.add_argument("--calls-only", type=pair_list, action="append", default=[])
+    parser.add_argument("--no-client", type=pair, action="append", default=[])
     parser.add_argument("--chr-file-like", type=pair, action="append", default=[])
     parser.add_argument("--node-closed-to-coredomain", action="append", default=[])
     args = parser.parse_args()
@@ -162,6 +237,12 @@ def main():
         failures += check_treble(policy, args.treble_files)
         for service, domain in args.only_adder:
             failures += check_only_adder(policy, service, domain)
+        for server, domains in args.only_callers:
+            failures += check_only_callers(policy, server, domains)
+        for domain, targets in args.calls_only:
+            failures += check_calls_only(policy, domain, targets)
+        for domain, hal in args.no_client:
+            failures += check_no_client(policy, domain, hal)
         for domain, probe in args.chr_file_like:
             failures += check_chr_file_like(policy, domain, probe)
         for node in args.node_closed_to_coredomain:

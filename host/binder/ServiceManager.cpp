@@ -2,7 +2,8 @@
 // stand-in for the process boundary (RemoteBinder.h). Its AIDL interface, android.os.
 // IServiceManager as libbinder generates it, is a local binder reached through
 // IInterface::asBinder(defaultServiceManager()), as on a device; registration notices go out on
-// the process's binder thread, as oneway calls from servicemanager would arrive.
+// the process's binder thread, as oneway calls from servicemanager would arrive, and so does the
+// death notice of that binder when a test kills the service manager.
 #define LOG_TAG "ServiceManager"
 
 #include <binder/IServiceManager.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "BinderThread.h"
+#include "DeathNotices.h"
 #include "RemoteBinder.h"
 #include "hostbinder/HostServiceManager.h"
 
@@ -230,6 +232,9 @@ public:
         mRefusals = count;
     }
 
+    // The old interface's binder dies; a new one takes its place, knowing no callback.
+    void killServiceManager();
+
     void reset() {
         std::map<String16, Entry> services;
         std::map<String16, std::vector<sp<os::IServiceCallback>>> callbacks;
@@ -305,7 +310,10 @@ private:
         return host;
     }
 
-    sp<AidlServiceManager> mAidl;
+    sp<AidlServiceManager> newAidl();
+
+    sp<AidlServiceManager> mAidl;  // guarded by mLock once constructed
+    std::vector<sp<AidlServiceManager>> mDeadAidl;
     mutable std::mutex mLock;
     // Signalled when a service is added, a waiter or callback comes or goes, a notice has been
     // delivered, or the registry is reset.
@@ -359,6 +367,17 @@ public:
         *declared = mRegistry->isDeclared(String16(name.c_str()));
         return Status::ok();
     }
+    // Its process's death, as its clients see it (killServiceManager()).
+    status_t linkToDeath(const sp<DeathRecipient>& recipient, void* cookie,
+                         uint32_t flags) override {
+        return mDeathLink->link(recipient, cookie, flags);
+    }
+    status_t unlinkToDeath(const wp<DeathRecipient>& recipient, void* cookie, uint32_t flags,
+                           wp<DeathRecipient>* outRecipient) override {
+        return mDeathLink->unlink(recipient, cookie, flags, outRecipient);
+    }
+    void die() { mDeathLink->serviceDied(wp<IBinder>(this)); }
+
     // Lazy services are not played on this host.
     Status registerClientCallback(const std::string& /*name*/, const sp<IBinder>& /*service*/,
                                   const sp<os::IClientCallback>& /*callback*/) override {
@@ -372,11 +391,33 @@ public:
 private:
     // The registry is never destroyed.
     HostServiceManager* const mRegistry;
+    const std::shared_ptr<hostbinder::DeathLink> mDeathLink =
+            std::make_shared<hostbinder::DeathLink>(false);
 };
 
-HostServiceManager::HostServiceManager() : mAidl(new AidlServiceManager(this)) {}
+HostServiceManager::HostServiceManager() : mAidl(newAidl()) {}
+
+sp<AidlServiceManager> HostServiceManager::newAidl() {
+    return new AidlServiceManager(this);
+}
+
+void HostServiceManager::killServiceManager() {
+    sp<AidlServiceManager> dead;
+    std::map<String16, std::vector<sp<os::IServiceCallback>>> callbacks;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        dead = mAidl;
+        // asBinder() handed out raw pointers to it: it is never freed.
+        mDeadAidl.push_back(dead);
+        mAidl = newAidl();
+        callbacks.swap(mCallbacks);
+    }
+    mChanged.notify_all();
+    dead->die();
+}
 
 IBinder* HostServiceManager::onAsBinder() {
+    std::lock_guard<std::mutex> guard(mLock);
     return mAidl.get();
 }
 
@@ -421,6 +462,10 @@ void refuseNotifications(size_t count) {
 
 void resetServiceManager() {
     theServiceManager().reset();
+}
+
+void killServiceManager() {
+    theServiceManager().killServiceManager();
 }
 
 bool waitForServiceWaiters(const String16& name, size_t count, std::chrono::milliseconds timeout) {

@@ -72,5 +72,29 @@ TEST(DaemonEventsTest, EveryEventWakesTheMainThreadAndAStopEndsEveryWait) {
     EXPECT_TRUE(events.waitForChange(events.state().generation, Clock::time_point::max()).stopping);
 }
 
+TEST(DaemonEventsTest, ServiceManagerDeathIsAStopOfItsOwnUnlessOneWasRequestedFirst) {
+    struct Case {
+        const char* name;
+        bool requestedFirst;
+        std::string reason;
+        bool serviceManagerDied;
+    };
+    const Case cases[] = {
+            {"the death alone", false, "the service manager died", true},
+            {"after a stop request", true, "SIGTERM received", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DaemonEvents events(1);
+        if (c.requestedFirst) events.requestStop("SIGTERM received");
+        events.serviceManagerDied();
+        events.requestStop("later");
+        const DaemonEvents::State state = events.state();
+        EXPECT_TRUE(state.stopping);
+        EXPECT_EQ(c.reason, state.stopReason);
+        EXPECT_EQ(c.serviceManagerDied, state.serviceManagerDied);
+    }
+}
+
 }  // namespace
 }  // namespace morrowgate::testing

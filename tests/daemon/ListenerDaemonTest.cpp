@@ -124,6 +124,25 @@ TEST_F(DaemonTest, RebuildWhoseOldListenerCannotBeStoppedMakesRunReturnOne) {
     EXPECT_TRUE(ravlink_host::isRegistered(kListenerId));
 }
 
+// No notice can come after the service manager's death, and only a new process reaches the one
+// init starts in its place: the daemon stops its listener and exits for init to start it again.
+TEST_F(DaemonTest, ServiceManagerDeathStopsTheListenerAndExitsForInitToStartItAgain) {
+    publishService();
+    startDaemon();
+    waitForListener(1);
+    android::hostbinder::killServiceManager();
+    const std::string exiting =
+            "exiting with status 3, for init to start the daemon again with the new service "
+            "manager";
+    ASSERT_TRUE(mLog.waitForText(exiting, kWait)) << "the death was not seen";
+    EXPECT_EQ(3, waitForExit());
+    EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
+    EXPECT_THAT(daemonTextsWithPrefix("stop"),
+                ElementsAre("stopping: the service manager died",
+                            "stopped: the listener is unregistered"));
+    EXPECT_THAT(daemonTextsWithPrefix("exiting"), ElementsAre(exiting));
+}
+
 // The secure side not ready yet, or the previous instance's registration not yet released: the
 // daemon waits longer each time, says so once per attempt, and never exits for it.
 TEST_F(DaemonTest, RefusedRegistrationIsTriedAgainAfterAGrowingDelayUntilItServes) {

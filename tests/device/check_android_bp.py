@@ -14,7 +14,9 @@ module names. The bridge's modules must compile CMake's sources too, and go wher
 the system-side libRavlinkAPI to system_ext, the HAL service to /vendor/bin/hw with an init script
 of class hal; the frozen versions the interface lists must exist with their hashes, and every
 place that names the HAL's instance (the code, the manifest fragment, the compatibility matrix
-entry, the policy's service_contexts) must name the same one. Prints what differs and exits 1.
+entry, the policy's service_contexts) must name the same one. The policy's file_contexts must
+label each binary where it is installed, on its own partition and on that partition folded into
+system. Prints what differs and exits 1.
 """
 
 import argparse
@@ -315,6 +317,9 @@ def compare_daemon(bp_path, cmake_sources, cmake_version, root):
     for option in ("class", "user", "group", "task_profiles"):
         if not any(words[0] == option and len(words) > 1 for words in options):
             problems.append(f"{DAEMON_RC}: the service has no '{option}'")
+    if any(words[0] == "oneshot" for words in options):
+        problems.append(f"{DAEMON_RC}: the service must not be oneshot: init starts it again "
+                        "when it exits, as it does when servicemanager dies")
     return problems
 
 
@@ -373,15 +378,20 @@ def _instance_of_matrix(path):
     return found
 
 
-def _context_names(path, label):
-    """The first fields of the lines of a contexts file that give type |label|."""
-    names = []
+def _context_entries(path):
+    """The first field and the type of each line of a contexts file."""
+    entries = []
     with open(path, encoding="utf-8") as f:
         for line in f:
             words = line.split("#", 1)[0].split()
-            if len(words) >= 2 and words[-1].split(":")[2:3] == [label]:
-                names.append(words[0])
-    return names
+            if len(words) >= 2:
+                entries.append((words[0], (words[-1].split(":")[2:3] or [""])[0]))
+    return entries
+
+
+def _context_names(path, label):
+    """The first fields of the lines of a contexts file that give type |label|."""
+    return [name for name, given in _context_entries(path) if given == label]
 
 
 def compare_bridge(bp_path, root, client_sources, hal_sources, instance_header, matrix,
@@ -457,11 +467,6 @@ def compare_bridge(bp_path, root, client_sources, hal_sources, instance_header, 
     if sepolicy is not None:
         contexts = os.path.join(sepolicy, "system_ext", "private", "service_contexts")
         named[os.path.relpath(contexts, root)] = _context_names(contexts, "hal_ravlink_service")
-        files = os.path.join(sepolicy, "vendor", "file_contexts")
-        if path not in [re.sub(r"\\(.)", r"\1", name)
-                        for name in _context_names(files, "hal_ravlink_default_exec")]:
-            problems.append(f"{os.path.relpath(files, root)}: must label {path} "
-                            "hal_ravlink_default_exec")
     # The daemon follows the HAL by that name: its return rebuilds the listener.
     daemon_rc = os.path.join(root, DAEMON_RC)
     if os.path.isfile(daemon_rc):
@@ -474,6 +479,30 @@ def compare_bridge(bp_path, root, client_sources, hal_sources, instance_header, 
             problems.append(f"{where} must name the HAL's instance {instance} (the one of "
                             f"{os.path.relpath(instance_header, root)}) and no other; "
                             f"found {instances}")
+    return problems
+
+
+# Each binary where it is installed, the file_contexts of the policy that labels it, and its
+# label there.
+LABELLED_BINARIES = [
+    (DAEMON_PATH, "system_ext/private/file_contexts", "morrowgate_listenerd_exec"),
+    (f"/vendor/bin/hw/{BRIDGE_SERVICE}", "vendor/file_contexts", "hal_ravlink_default_exec"),
+]
+
+
+def compare_file_contexts(sepolicy, root):
+    """Whether each binary is labelled on its partition and on that partition folded into
+    system (/system/vendor, /system/system_ext), as a device without the partition mounts it:
+    every entry whose pattern matches the path must give the binary's label, and one must."""
+    problems = []
+    for path, contexts, label in LABELLED_BINARIES:
+        contexts_path = os.path.join(sepolicy, contexts)
+        entries = _context_entries(contexts_path)
+        for where in (path, "/system" + path):
+            labels = [given for pattern, given in entries if re.fullmatch(pattern, where)]
+            if not labels or any(given != label for given in labels):
+                problems.append(f"{os.path.relpath(contexts_path, root)}: must label {where} "
+                                f"{label}; found {', '.join(labels) or 'no entry for it'}")
     return problems
 
 
@@ -527,6 +556,8 @@ def main():
                                        args.bridge_instance_header, args.bridge_matrix,
                                        args.sepolicy, [args.android_bp])
             problems += missing_files(args.bridge_android_bp, root)
+        if args.sepolicy:
+            problems += compare_file_contexts(args.sepolicy, root)
     except (BlueprintError, OSError, ElementTree.ParseError) as e:
         print(f"error: {e}", file=sys.stderr)
         return 2
@@ -544,6 +575,8 @@ def main():
         print(f"{BRIDGE_CLIENT}, {BRIDGE_SERVICE}: Android.bp and CMake agree on their sources "
               "and partitions; the interface's frozen versions exist, and every place names the "
               "HAL's instance alike")
+    if args.sepolicy:
+        print("file_contexts labels each binary on its partition and on that partition in system")
     return 0
 
 

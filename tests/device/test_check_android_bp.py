@@ -210,6 +210,8 @@ class CompareDaemonTest(unittest.TestCase):
             "service without task profiles": (
                 daemon_build(), RC.replace("    task_profiles ServiceCapacityLow\n", ""),
                 ["has no 'task_profiles'"]),
+            "service that init does not start again": (
+                daemon_build(), RC + "    oneshot\n", ["must not be oneshot"]),
         }
         for name, (text, rc, expected) in cases.items():
             with self.subTest(name):
@@ -409,13 +411,72 @@ class CompareBridgeTest(unittest.TestCase):
             "daemon following another instance": (
                 {"daemon__morrowgate_listenerd_dot_rc": (INSTANCE, "x.IFoo/default")},
                 ["morrowgate_listenerd.rc (--follow-service) must name", "x.IFoo/default"]),
-            "binary labelled with another type": (
-                {"sepolicy__vendor__file_contexts": ("hal_ravlink_default_exec", "vendor_file")},
-                ["must label /vendor/bin/hw/vendor.morrowgate.ravlink-service"]),
         }
         for name, (changes, expected) in cases.items():
             with self.subTest(name):
                 report = "\n".join(self.problems(**changes))
+                for piece in expected:
+                    self.assertIn(piece, report)
+
+
+DAEMON_FILE_CONTEXTS = ("/(system_ext|system/system_ext)/bin/morrowgate_listenerd "
+                        "u:object_r:morrowgate_listenerd_exec:s0\n")
+HAL_FILE_CONTEXTS = ("/(vendor|system/vendor)/bin/hw/vendor\\.morrowgate\\.ravlink-service "
+                     "u:object_r:hal_ravlink_default_exec:s0\n")
+DAEMON_PATHS = ["/system_ext/bin/morrowgate_listenerd",
+                "/system/system_ext/bin/morrowgate_listenerd"]
+HAL_PATHS = ["/vendor/bin/hw/vendor.morrowgate.ravlink-service",
+             "/system/vendor/bin/hw/vendor.morrowgate.ravlink-service"]
+
+
+class CompareFileContextsTest(unittest.TestCase):
+    def problems(self, daemon=DAEMON_FILE_CONTEXTS, hal=HAL_FILE_CONTEXTS):
+        directory = tempfile.TemporaryDirectory()
+        self.addCleanup(directory.cleanup)
+        sepolicy = os.path.join(directory.name, "sepolicy")
+        for name, text in (("system_ext/private/file_contexts", daemon),
+                           ("vendor/file_contexts", hal)):
+            os.makedirs(os.path.dirname(os.path.join(sepolicy, name)), exist_ok=True)
+            with open(os.path.join(sepolicy, name), "w") as f:
+                f.write(text)
+        return check.compare_file_contexts(sepolicy, directory.name)
+
+    def test_bothLayouts_ofBothBinaries_areLabelled(self):
+        self.assertEqual(self.problems(), [])
+        # One entry for each path does as well.
+        self.assertEqual(self.problems(
+            daemon="".join(f"{p} u:object_r:morrowgate_listenerd_exec:s0\n" for p in DAEMON_PATHS),
+            hal="".join(f"{p} u:object_r:hal_ravlink_default_exec:s0\n" for p in HAL_PATHS)), [])
+
+    def test_eachPathLeftOutOrMislabelled_isReported(self):
+        cases = {
+            "daemon on its own partition only": (
+                dict(daemon=DAEMON_FILE_CONTEXTS.replace("(system_ext|system/system_ext)",
+                                                         "system_ext")),
+                [f"must label {DAEMON_PATHS[1]} morrowgate_listenerd_exec; found no entry"]),
+            "HAL on its own partition only": (
+                dict(hal=HAL_FILE_CONTEXTS.replace("(vendor|system/vendor)", "vendor")),
+                [f"must label {HAL_PATHS[1]} hal_ravlink_default_exec; found no entry"]),
+            "HAL folded into system only": (
+                dict(hal=HAL_FILE_CONTEXTS.replace("(vendor|system/vendor)", "system/vendor")),
+                [f"must label {HAL_PATHS[0]} hal_ravlink_default_exec"]),
+            "HAL labelled with another type": (
+                dict(hal=HAL_FILE_CONTEXTS.replace("hal_ravlink_default_exec", "vendor_file")),
+                [f"must label {p} hal_ravlink_default_exec; found vendor_file"
+                 for p in HAL_PATHS]),
+            "a second entry gives the daemon another type": (
+                dict(daemon=DAEMON_FILE_CONTEXTS
+                     + "/system_ext/bin/morrowgate_.* u:object_r:system_file:s0\n"),
+                [f"must label {DAEMON_PATHS[0]} morrowgate_listenerd_exec; found "
+                 "morrowgate_listenerd_exec, system_file"]),
+            "daemon's name misspelt": (
+                dict(daemon=DAEMON_FILE_CONTEXTS.replace("listenerd ", "listener ")),
+                [f"must label {p} morrowgate_listenerd_exec" for p in DAEMON_PATHS]),
+        }
+        for name, (files, expected) in cases.items():
+            with self.subTest(name):
+                report = "\n".join(self.problems(**files))
+                self.assertEqual(len(expected), len(report.splitlines()), report)
                 for piece in expected:
                     self.assertIn(piece, report)
 

@@ -8,7 +8,8 @@
 
 namespace morrowgate::bridge {
 
-ChannelCore::ChannelCore(const RavlinkFunctions& channel) : mChannel(channel) {}
+ChannelCore::ChannelCore(const RavlinkFunctions& channel, std::chrono::nanoseconds receiveGrace)
+    : mChannel(channel), mReceiveGrace(receiveGrace) {}
 
 ChannelCore::Key ChannelCore::keyOf(ClientId client, int64_t handle) {
     return {reinterpret_cast<uintptr_t>(client), handle};
@@ -36,8 +37,31 @@ std::shared_ptr<ChannelCore::Registration> ChannelCore::usable(ClientId client, 
         *error = EINVAL;
         return nullptr;
     }
-    it->second->receiving = receiving;
+    if (receiving) {
+        it->second->receiving = true;
+        it->second->receiveBegan = Clock::now();
+    }
     return it->second;
+}
+
+void ChannelCore::awaitReceiveEntry(std::unique_lock<std::mutex>& lock,
+                                    const Registration& registration) {
+    const Clock::time_point deadline = registration.receiveBegan + mReceiveGrace;
+    if (!registration.receiving || Clock::now() >= deadline) {
+        return;
+    }
+    ALOGD("listener %u: its unregistration waits up to %lld ms for a receive that has just begun",
+          registration.listenerId,
+          static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(mReceiveGrace).count()));
+    mReceiveReturned.wait_until(lock, deadline, [&] { return !registration.receiving; });
+}
+
+void ChannelCore::forgetLocked(const Key& key, const std::shared_ptr<Registration>& registration) {
+    auto it = mRegistrations.find(key);
+    if (it != mRegistrations.end() && it->second == registration) {
+        mRegistrations.erase(it);
+    }
 }
 
 int ChannelCore::registerListener(ClientId client, const std::function<bool()>& clientAlive,
@@ -110,6 +134,7 @@ int ChannelCore::receive(ClientId client, int64_t handle, int32_t length,
         std::lock_guard<std::mutex> guard(mLock);
         registration->receiving = false;
     }
+    mReceiveReturned.notify_all();
     if (received != 0) {
         return error != 0 ? error : EIO;
     }
@@ -133,7 +158,7 @@ int ChannelCore::unregisterListener(ClientId client, int64_t handle, int32_t* re
     const Key key = keyOf(client, handle);
     std::shared_ptr<Registration> registration;
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::unique_lock<std::mutex> lock(mLock);
         auto it = mRegistrations.find(key);
         if (it == mRegistrations.end() || it->second->registering) {
             return EBADF;
@@ -144,13 +169,22 @@ int ChannelCore::unregisterListener(ClientId client, int64_t handle, int32_t* re
         registration = it->second;
         // A receive in the channel stays there: the unregistration is what ends it.
         registration->closing = true;
+        awaitReceiveEntry(lock, *registration);
     }
     const int unregistered = mChannel.unregisterListener(registration->channelHandle);
-    std::lock_guard<std::mutex> guard(mLock);
-    if (unregistered == 0) {
-        mRegistrations.erase(key);
-    } else {
-        registration->closing = false;
+    bool orphaned = false;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (unregistered == 0) {
+            forgetLocked(key, registration);
+        } else if (registration->clientDied) {
+            orphaned = true;  // its death notice left it to this call
+        } else {
+            registration->closing = false;
+        }
+    }
+    if (orphaned) {
+        endForDeadClient(key, registration);
     }
     *result = unregistered;
     return 0;
@@ -163,27 +197,40 @@ void ChannelCore::clientDied(ClientId client) {
         const Key first = keyOf(client, INT64_MIN);
         for (auto it = mRegistrations.lower_bound(first);
              it != mRegistrations.end() && it->first.first == first.first; ++it) {
-            // One being made is ended by the glue once it is made; one being ended is ending.
-            if (!it->second->registering && !it->second->closing) {
-                it->second->closing = true;
-                ending.emplace_back(it->first, it->second);
+            Registration& registration = *it->second;
+            if (registration.registering) {
+                continue;  // registerListener ends it once it is made
             }
+            if (registration.closing) {
+                registration.clientDied = true;  // its unregistration ends it
+                continue;
+            }
+            registration.closing = true;
+            ending.emplace_back(it->first, it->second);
         }
     }
     if (!ending.empty()) {
         ALOGI("a client died: unregistering its %zu listener(s)", ending.size());
     }
     for (const auto& [key, registration] : ending) {
-        const int unregistered = mChannel.unregisterListener(registration->channelHandle);
-        if (unregistered != 0) {
-            // Its client is gone, so nobody could use or end it; the id stays taken in the
-            // channel until the service restarts.
-            ALOGE("listener %u of a dead client could not be unregistered: %d",
-                  registration->listenerId, unregistered);
-        }
-        std::lock_guard<std::mutex> guard(mLock);
-        mRegistrations.erase(key);
+        endForDeadClient(key, registration);
     }
+}
+
+void ChannelCore::endForDeadClient(const Key& key,
+                                   const std::shared_ptr<Registration>& registration) {
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        awaitReceiveEntry(lock, *registration);
+    }
+    const int unregistered = mChannel.unregisterListener(registration->channelHandle);
+    if (unregistered != 0) {
+        // The id stays taken in the channel until the service restarts.
+        ALOGE("listener %u of a dead client could not be unregistered: %d",
+              registration->listenerId, unregistered);
+    }
+    std::lock_guard<std::mutex> guard(mLock);
+    forgetLocked(key, registration);
 }
 
 }  // namespace morrowgate::bridge

@@ -51,6 +51,14 @@ status_t killProcessOf(const sp<IBinder>& binder);
 // such service.
 status_t removeService(const String16& name);
 
+// The service manager's process dies, and another takes its place at once: the recipients
+// linked to its binder (IInterface::asBinder(defaultServiceManager())) get a death notice, its
+// notification callbacks are forgotten, and that binder is kept, dead, for the rest of the
+// process. On a device no process reaches a service manager again once its own has died
+// (libbinder keeps the first for the process's life); here defaultServiceManager() goes on with
+// the registry, its services included, under a new binder, so that the tests after it run on.
+void killServiceManager();
+
 // Forgets every service, each as if its process had died, and every notification callback, and
 // sends every thread waiting in waitForService away with null, as a device's does when the
 // service manager refuses the call. Keeps tests apart.
