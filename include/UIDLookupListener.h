@@ -22,15 +22,17 @@
  *    service deadline at most (Impl::kDefaultServiceDeadlineMs, 5 s, unless the host set another
  *    before start()). An application uid whose call has not returned by then is answered
  *    TEEC_ERROR_GENERIC, and so is every further application uid, at once, until that call
- *    returns; system uids are answered meanwhile as ever. Once destruction has begun,
- *    application uids are answered TEEC_ERROR_GENERIC at once, a lookup waiting on the service
- *    included.
- *  - Destruction therefore never waits on the service. It waits for the request being handled,
- *    if any, and at most a further Impl::StopHandshake::kReceiveGraceNs (20 ms) when the request
- *    thread has just committed to its next receive; a thread that has long been waiting in its
- *    receive costs it nothing. A service call still out is left to its worker, which ends once
- *    the call returns; what it holds is freed by a later stop() in the process, or never if the
- *    process exits first.
+ *    returns; system uids are answered meanwhile as ever. Once destruction has begun, the
+ *    service is still asked, but waited for no longer than Impl::StopHandshake::kReceiveGraceNs
+ *    (20 ms) from the start of the destruction, or what remains of the deadline if that is
+ *    shorter: an application uid it has not answered by then is answered TEEC_ERROR_GENERIC,
+ *    and one that comes after that bound is answered so without asking.
+ *  - Destruction therefore waits on a stuck service for that bound at most. It waits for the
+ *    request being handled, if any, and at most a further 20 ms when the request thread has just
+ *    committed to its next receive; a thread that has long been waiting in its receive costs it
+ *    nothing. A service call still out is left to its worker, which ends once the call returns;
+ *    what it holds is freed by a later stop() in the process, or never if the process exits
+ *    first.
  *  - If unregistration fails while the object is destroyed, the service cannot be stopped: the
  *    request thread keeps serving and its state is kept alive for the rest of the process.
  *
@@ -162,8 +164,9 @@ public:
         // Request thread, once the request has been answered (or passed over).
         void endRequest();
 
-        // stop(), before it unregisters: holds back new commitments from now on...
-        void beginStop();
+        // stop(), before it unregisters: holds back new commitments from now on; true when a
+        // request is being handled...
+        bool beginStop();
         // ...then waits until no request is being handled and a committed receive has had the
         // grace period.
         void awaitQuiet();

@@ -92,8 +92,8 @@ TEST_F(StressTest, StartStopCyclesWithSendersThroughoutLoseNoAnswer) {
     }
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         startListener();
-        // Stop meets a request in flight: an app uid held in the service, which it answers at
-        // once. Requests keep arriving behind it.
+        // Stop meets a request in flight: an app uid held in the service, which it refuses at
+        // the stop's bound. Requests keep arriving behind it.
         ScriptedAppInfoService::Hold hold = mService->hold();
         ASSERT_TRUE(mService->waitForHeldCalls(1, kWait)) << "cycle " << cycle;
         clearLog();
