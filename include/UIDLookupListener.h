@@ -103,6 +103,14 @@ public:
     // value outside 1 to kMaxServiceDeadlineMs, or TEEC_ERROR_GENERIC while registered (the
     // request thread reads it); the deadline is unchanged on either refusal.
     int set_service_deadline_ms(int64_t deadlineMs);
+    // How a start() that creates the client looks the client-app-info service up. Waiting, the
+    // default, it asks as getService does, which on API 30 waits up to 5 s for a service not yet
+    // registered, logging "Waiting for service ..." under the tag ServiceManager at each poll;
+    // without waiting it asks once, as checkService does. Either way a service not found is
+    // logged "start: Failed to get service of CalvorinService ret:0" and the listener starts
+    // without it. For a host that follows the service's registrations itself and starts the
+    // listener anew when it appears, as morrowgate_listenerd does.
+    void set_wait_for_service(bool wait);
 
     // Request loop: the body of the request thread; ends the thread with pthread_exit().
     void dispatch();
@@ -198,6 +206,8 @@ public:
     // Our own bookkeeping of what start() acquired, so stop() releases exactly that.
     bool mThreadStarted;
     bool mLockInitialised;
+    // set_wait_for_service(); declared here, in what was padding, so that no other member moves.
+    bool mWaitForService;
     StopHandshake mStopHandshake;
 
     // Asks the client-app-info service for the lookup, under the deadline; see

@@ -76,6 +76,7 @@ UIDLookupListener::Impl::Impl()
       mNotificationLock(),
       mThreadStarted(false),
       mLockInitialised(false),
+      mWaitForService(true),
       mStopHandshake(mHandle),
       mServiceDeadlineMs(kDefaultServiceDeadlineMs) {}
 
@@ -95,6 +96,10 @@ int UIDLookupListener::Impl::set_service_deadline_ms(int64_t deadlineMs) {
     return 0;
 }
 
+void UIDLookupListener::Impl::set_wait_for_service(bool wait) {
+    mWaitForService = wait;
+}
+
 int UIDLookupListener::Impl::start(int listenerId) {
     static const char kOperation[] = "start";
     UIDL_LOGD("%s", kOperation);
@@ -107,7 +112,7 @@ int UIDLookupListener::Impl::start(int listenerId) {
         UIDL_LOGD("%s: GetAppInfo is not null, do nothing.", kOperation);
     } else {
         mGetAppInfo.reset(new GetAppInfoForTA());
-        const bool connected = mGetAppInfo->Init();
+        const bool connected = mGetAppInfo->Init(mWaitForService);
         if (!connected) {
             // Served all the same: system uids need no service, app uids are refused.
             UIDL_LOGE("%s: Failed to get service of CalvorinService ret:%d", kOperation, connected);

@@ -12,6 +12,9 @@
 #include <log/log.h>
 #include <utils/String8.h>
 
+#include <stdlib.h>
+#include <string.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -55,11 +58,60 @@ bool isValidServiceName(const String16& name) {
 
 class AidlServiceManager;
 
+// What a process that a test runs as a program plays, as the test names it in
+// MORROWGATE_HOST_GETSERVICE_WAIT: "api30-before-boot" or "api30-after-boot"; no wait otherwise.
+hostbinder::GetServiceWait getServiceWaitOfTheEnvironment() {
+    const char* setting = getenv("MORROWGATE_HOST_GETSERVICE_WAIT");
+    if (setting == nullptr) {
+        return hostbinder::GetServiceWait::None;
+    }
+    if (strcmp(setting, "api30-before-boot") == 0) {
+        return hostbinder::GetServiceWait::Api30BeforeBoot;
+    }
+    if (strcmp(setting, "api30-after-boot") == 0) {
+        return hostbinder::GetServiceWait::Api30AfterBoot;
+    }
+    return hostbinder::GetServiceWait::None;
+}
+
 class HostServiceManager final : public IServiceManager {
 public:
     HostServiceManager();
 
-    sp<IBinder> getService(const String16& name) const override { return checkService(name); }
+    // As API 30's when a test plays its wait (setGetServiceWait): polls, logging each time.
+    sp<IBinder> getService(const String16& name) const override {
+        sp<IBinder> service = checkService(name);
+        hostbinder::GetServiceWait wait;
+        uint64_t resets;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            wait = mGetServiceWait;
+            resets = mResets;
+        }
+        if (service != nullptr || wait == hostbinder::GetServiceWait::None) {
+            return service;
+        }
+        // sys.boot_completed, read once a call, sets the interval; 5 s of polls in all.
+        const std::chrono::milliseconds interval(
+                wait == hostbinder::GetServiceWait::Api30BeforeBoot ? 100 : 1000);
+        const long polls = std::chrono::milliseconds(5000) / interval;
+        const String8 printable(name);
+        for (long poll = 0; poll < polls; ++poll) {
+            ALOGI("Waiting for service '%s' on '%s'...", printable.string(), "/dev/binder");
+            {
+                std::unique_lock<std::mutex> lock(mLock);
+                if (mChanged.wait_for(lock, interval, [&] { return mResets != resets; })) {
+                    return nullptr;  // a reset keeps tests apart
+                }
+            }
+            service = checkService(name);
+            if (service != nullptr) {
+                return service;
+            }
+        }
+        ALOGW("Service %s didn't start. Returning NULL", printable.string());
+        return nullptr;
+    }
 
     sp<IBinder> checkService(const String16& name) const override {
         std::shared_ptr<ServiceHost> host;
@@ -230,6 +282,11 @@ public:
         mRefusals = count;
     }
 
+    void setGetServiceWait(hostbinder::GetServiceWait wait) {
+        std::lock_guard<std::mutex> guard(mLock);
+        mGetServiceWait = wait;
+    }
+
     void reset() {
         std::map<String16, Entry> services;
         std::map<String16, std::vector<sp<os::IServiceCallback>>> callbacks;
@@ -239,6 +296,7 @@ public:
             callbacks.swap(mCallbacks);
             mKillAtLookup.clear();
             mRefusals = 0;
+            mGetServiceWait = getServiceWaitOfTheEnvironment();
             ++mResets;
         }
         mChanged.notify_all();
@@ -309,7 +367,7 @@ private:
     mutable std::mutex mLock;
     // Signalled when a service is added, a waiter or callback comes or goes, a notice has been
     // delivered, or the registry is reset.
-    std::condition_variable mChanged;
+    mutable std::condition_variable mChanged;
     std::map<String16, Entry> mServices;
     // Threads in waitForService, by name; a reset sends each of them away with null.
     std::map<String16, size_t> mWaiters;
@@ -318,6 +376,7 @@ private:
     // Names whose next lookup finds the service's process dying (killServiceAtNextLookup).
     mutable std::set<String16> mKillAtLookup;
     size_t mRefusals = 0;
+    hostbinder::GetServiceWait mGetServiceWait = getServiceWaitOfTheEnvironment();
     uint64_t mResets = 0;
 };
 
@@ -417,6 +476,10 @@ void killServiceAtNextLookup(const String16& name) {
 
 void refuseNotifications(size_t count) {
     theServiceManager().refuseNotifications(count);
+}
+
+void setGetServiceWait(GetServiceWait wait) {
+    theServiceManager().setGetServiceWait(wait);
 }
 
 void resetServiceManager() {
