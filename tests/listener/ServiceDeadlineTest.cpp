@@ -10,9 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <time.h>
+
+#include <binder/IServiceManager.h>
 #include <gmock/gmock.h>
 
 #include "ListenerFixture.h"
+#include "morrowgate/ClientAppInfoService.h"
 
 namespace morrowgate::testing {
 namespace {
@@ -263,6 +268,63 @@ TEST_F(ServiceDeadlineTest, DestructionWaitsForAHeldCallNoLongerThanItsBound) {
         if (c.course != AtDestruction::Answered) releaseAbandonedCall(hold);
         mService->clearCalls();
     }
+}
+
+int64_t nsOn(clockid_t clock) {
+    timespec now;
+    clock_gettime(clock, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 * 1000 * 1000 + now.tv_nsec;
+}
+
+// The wait for a held call sleeps until the deadline: the request thread's CPU time over it stays
+// below a tenth of the time the call is held, a bound that a wait which wakes at once and looks
+// at the clock again, as one timed on another clock than its deadline's does, cannot meet, even
+// under a sanitizer.
+TEST_F(ServiceDeadlineTest, WaitForAHeldCallDoesNotSpin) {
+    constexpr int64_t kHeldMs = 400;
+    auto impl = std::make_shared<UIDLookupListener::Impl>();
+    ASSERT_EQ(0, impl->set_service_deadline_ms(kHeldMs));
+    ASSERT_EQ(0, impl->start(static_cast<int>(kListenerId)));
+    clockid_t requestThread;
+    ASSERT_EQ(0, pthread_getcpuclockid(impl->mThread, &requestThread));
+    ScriptedAppInfoService::Hold hold = mService->hold();
+
+    const int64_t cpuBefore = nsOn(requestThread);
+    const int64_t sent = nsOn(CLOCK_MONOTONIC);
+    EXPECT_EQ(responseBytes(kGeneric, TEEC_UUID{}), lookup(10000).response);
+    const int64_t held = nsOn(CLOCK_MONOTONIC) - sent;
+    const int64_t cpu = nsOn(requestThread) - cpuBefore;
+    EXPECT_GE(held, kHeldMs * 1000 * 1000);
+    EXPECT_LT(cpu, held / 10) << "the request thread ran " << cpu / 1000 << " us of the "
+                              << held / 1000 << " us it waited for the held call";
+
+    releaseAbandonedCall(hold);
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait));
+    EXPECT_EQ(0, impl->stop());
+}
+
+// A call the listener gave up on keeps its worker, and with it the client and the client's proxy
+// of the service, until it returns; the next stop() in the process, of any listener, frees them.
+TEST_F(ServiceDeadlineTest, ClientOfAReturnedCallIsFreedByALaterStop) {
+    auto impl = std::make_shared<UIDLookupListener::Impl>();
+    ASSERT_EQ(0, impl->set_service_deadline_ms(kDeadlineMs));
+    ASSERT_EQ(0, impl->start(static_cast<int>(kListenerId)));
+    const std::weak_ptr<GetAppInfoForTA> client = impl->mGetAppInfo;
+    // The service's proxy in this process, which the client holds: the one a lookup gets now.
+    const android::wp<android::IBinder> proxy = android::defaultServiceManager()->checkService(
+            android::String16(kClientAppInfoServiceName));
+    ASSERT_NE(nullptr, proxy.promote());
+    ScriptedAppInfoService::Hold hold = mService->hold();
+    EXPECT_EQ(responseBytes(kGeneric, TEEC_UUID{}), lookup(10000).response);
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait));
+    EXPECT_EQ(0, impl->stop());
+    impl.reset();
+    releaseAbandonedCall(hold);
+
+    UIDLookupListener::Impl later;
+    EXPECT_EQ(static_cast<int>(TEEC_ERROR_GENERIC), later.stop());  // nothing registered
+    EXPECT_TRUE(client.expired()) << "the client is still alive";
+    EXPECT_TRUE(proxy.promote() == nullptr) << "the proxy of the service is still alive";
 }
 
 TEST_F(ServiceDeadlineTest, DeadlineIsSetBeforeStartWithinItsRange) {
