@@ -66,7 +66,8 @@ public:
     ~UIDLookupListener();
 
     // Starts the service. Returns 0, TEEC_ERROR_GENERIC (registration failed, or already
-    // running), or the error number of a failed thread creation.
+    // running), or the error number of a failed thread creation. Waits for a client-app-info
+    // service not yet registered, as Impl::set_wait_for_service() says: on API 30 up to 5 s.
     int start();
 
     // Sets how long a lookup waits for the client-app-info service, for the next start(); see
