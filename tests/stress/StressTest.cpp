@@ -174,8 +174,8 @@ TEST_F(StressTest, ServiceDeathMidRunRefusesAppUidsAndHangsNothing) {
     EXPECT_GT(afterDeath.load(), 0u);
 }
 
-// A service call held while the listener is destroyed: the destruction does not wait for it,
-// the request is refused on a live handle, and requests queued behind it are never delivered,
+// A service call held while the listener is destroyed: the destruction waits for it no longer
+// than its bound, the request is refused on a live handle, and requests queued behind it are never delivered,
 // so left unanswered rather than sent on a dead handle.
 TEST_F(StressTest, HeldServiceCallDuringStopIsRefusedBeforeUnregistering) {
     for (int round = 0; round < 50; ++round) {
