@@ -236,6 +236,7 @@ public:
         if (callbacks.empty()) {
             mCallbacks.erase(it);
         }
+        dropNoticesLocked(callback.get());
         mChanged.notify_all();
         // A notice running on it is over, its release of the service's proxy included, before
         // this returns: the caller may then let go of the proxy last, in an order
@@ -294,6 +295,7 @@ public:
             std::lock_guard<std::mutex> guard(mLock);
             services.swap(mServices);
             callbacks.swap(mCallbacks);
+            dropNoticesLocked(nullptr);
             mKillAtLookup.clear();
             mRefusals = 0;
             mGetServiceWait = getServiceWaitOfTheEnvironment();
@@ -315,6 +317,16 @@ private:
         int dumpsysFlags = 0;
     };
 
+    // A registration notice on its way to the binder thread. Its reference to the callback is
+    // dropped under mLock, by the delivery or by the callback's unregistration, so that a
+    // caller's release after unregisterForNotifications comes after it, in an order
+    // ThreadSanitizer sees.
+    struct Notice {
+        String16 name;
+        std::shared_ptr<ServiceHost> host;
+        sp<os::IServiceCallback> callback;
+    };
+
     // Queues a registration notice of |host| under |name| for |only|, or for every callback of
     // the name when |only| is null. Delivered on the binder thread to a callback that is still
     // registered then, with the proxy a client of the service gets, alive or dead by then.
@@ -324,28 +336,50 @@ private:
         if (it == mCallbacks.end()) {
             return;
         }
+        mNotices.erase(std::remove_if(mNotices.begin(), mNotices.end(),
+                                      [](const std::weak_ptr<Notice>& n) { return n.expired(); }),
+                       mNotices.end());
         for (const sp<os::IServiceCallback>& callback : it->second) {
             if (only == nullptr || callback == only) {
-                hostbinder::postToBinderThread(
-                        [this, name, host, callback] { deliver(name, host, callback); });
+                auto notice = std::make_shared<Notice>(Notice{name, host, callback});
+                mNotices.push_back(notice);
+                hostbinder::postToBinderThread([this, notice] { deliver(*notice); });
             }
         }
     }
 
-    void deliver(const String16& name, const std::shared_ptr<ServiceHost>& host,
-                 const sp<os::IServiceCallback>& callback) {
+    // Drops the references that notices still queued hold on |callback|, or on every callback
+    // when it is null.
+    void dropNoticesLocked(const os::IServiceCallback* callback) {
+        for (const std::weak_ptr<Notice>& queued : mNotices) {
+            if (std::shared_ptr<Notice> notice = queued.lock()) {
+                if (callback == nullptr || notice->callback.get() == callback) {
+                    notice->callback.clear();
+                }
+            }
+        }
+    }
+
+    void deliver(Notice& notice) {
+        sp<os::IServiceCallback> callback;
         {
             std::lock_guard<std::mutex> guard(mLock);
-            auto it = mCallbacks.find(name);
+            callback = std::move(notice.callback);
+            if (callback == nullptr) {
+                return;  // unregistered since, which dropped the notice's reference
+            }
+            auto it = mCallbacks.find(notice.name);
             if (it == mCallbacks.end() ||
                 std::find(it->second.begin(), it->second.end(), callback) == it->second.end()) {
-                return;  // unregistered since
+                callback.clear();
+                return;
             }
             mDelivering = callback.get();
         }
-        sp<IBinder> proxy = host->proxy();
-        callback->onRegistration(String8(name).string(), proxy);
+        sp<IBinder> proxy = notice.host->proxy();
+        callback->onRegistration(String8(notice.name).string(), proxy);
         proxy.clear();
+        callback.clear();  // before the delivery is seen to be over, as the proxy is
         std::lock_guard<std::mutex> guard(mLock);
         mDelivering = nullptr;
         mChanged.notify_all();
@@ -372,6 +406,8 @@ private:
     // Threads in waitForService, by name; a reset sends each of them away with null.
     std::map<String16, size_t> mWaiters;
     std::map<String16, std::vector<sp<os::IServiceCallback>>> mCallbacks;
+    // Registration notices queued for the binder thread (Notice).
+    std::vector<std::weak_ptr<Notice>> mNotices;
     const os::IServiceCallback* mDelivering = nullptr;  // the callback a notice is running on
     // Names whose next lookup finds the service's process dying (killServiceAtNextLookup).
     mutable std::set<String16> mKillAtLookup;
