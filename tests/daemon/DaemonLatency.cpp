@@ -44,7 +44,7 @@ double micros(Clock::duration d) {
 // The sample at |fraction| of the sorted samples (nearest rank).
 void report(const char* what, std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
-    printf("%-16s runs %4zu  min %8.1f  median %8.1f  p90 %8.1f  p99 %8.1f  max %8.1f us\n", what,
+    printf("%-18s runs %4zu  min %8.1f  median %8.1f  p90 %8.1f  p99 %8.1f  max %8.1f us\n", what,
            samples.size(), samples.front(), percentile(samples, 0.5), percentile(samples, 0.9),
            percentile(samples, 0.99), samples.back());
 }
