@@ -26,8 +26,8 @@ protected:
     void SetUp() override {
         mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
         publishService();
-        mAppAnswer = responseBytes(
-                0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0))));
+        mAppAnswer =
+                responseBytes(0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0))));
         mSystemAnswer = responseBytes(0, derivedUuid("1"));
     }
 
@@ -175,8 +175,8 @@ TEST_F(StressTest, ServiceDeathMidRunRefusesAppUidsAndHangsNothing) {
 }
 
 // A service call held while the listener is destroyed: the destruction waits for it no longer
-// than its bound, the request is refused on a live handle, and requests queued behind it are never delivered,
-// so left unanswered rather than sent on a dead handle.
+// than its bound, the request is refused on a live handle, and requests queued behind it are never
+// delivered, so left unanswered rather than sent on a dead handle.
 TEST_F(StressTest, HeldServiceCallDuringStopIsRefusedBeforeUnregistering) {
     for (int round = 0; round < 50; ++round) {
         startListener();
