@@ -1,5 +1,5 @@
 // The thread that makes the listener's calls to the client-app-info service, so that the request
-// thread waits for one no longer than its deadline and stop() never waits for one at all.
+// thread waits for one no longer than its deadline, and stop() no longer than its own bound.
 //
 // One worker per started listener, created by start() before the request thread. The request
 // thread hands it one question at a time and waits for the answer with a deadline. A call that

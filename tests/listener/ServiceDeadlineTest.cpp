@@ -1,6 +1,7 @@
 // A client-app-info service that does not return: the lookup's deadline, the refusals while the
-// call is out, its late return, and destruction that never waits for it. The service holds its
-// calls (ScriptedAppInfoService::hold), so every step is a sync point, not a race with a clock.
+// call is out, its late return, a wait for it that sleeps, destruction that waits for it no longer
+// than its bound, and what frees the client once it returns. The service holds its calls
+// (ScriptedAppInfoService::hold), so every step is a sync point, not a race with a clock.
 
 #include <algorithm>
 #include <chrono>
