@@ -18,11 +18,17 @@ GetAppInfoForTA::GetAppInfoForTA() = default;
 GetAppInfoForTA::~GetAppInfoForTA() = default;
 
 bool GetAppInfoForTA::Init() {
+    return Init(true);
+}
+
+bool GetAppInfoForTA::Init(bool waitForService) {
     sp<IBinder> binder;
     {
         sp<IServiceManager> serviceManager = android::defaultServiceManager();
         if (serviceManager != nullptr) {
-            binder = serviceManager->getService(String16(kClientAppInfoServiceName));
+            const String16 name(kClientAppInfoServiceName);
+            binder = waitForService ? serviceManager->getService(name)
+                                    : serviceManager->checkService(name);
         }
     }
     // Replaces (and so releases) what was held before, also when nothing was found.
@@ -33,8 +39,7 @@ bool GetAppInfoForTA::Init() {
 bool GetAppInfoForTA::getInfo(int uid, std::vector<String16>* packageNames,
                               std::vector<unsigned char>* certificate, bool* ok) {
     // The proxy would dereference a null output; an exported call refuses it instead.
-    if (mService == nullptr || packageNames == nullptr || certificate == nullptr ||
-        ok == nullptr) {
+    if (mService == nullptr || packageNames == nullptr || certificate == nullptr || ok == nullptr) {
         return false;
     }
     return mService->request(uid, packageNames, certificate, ok).isOk();

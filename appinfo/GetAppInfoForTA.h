@@ -17,8 +17,11 @@ public:
     ~GetAppInfoForTA();
 
     // Looks the service up by its registered name; true when an interface is now held. A second
-    // call replaces (and releases) the interface held before.
+    // call replaces (and releases) the interface held before. Init() and Init(true) ask as
+    // getService does, which on API 30 waits up to 5 s for a service not yet registered;
+    // Init(false) asks once, as checkService does.
     bool Init();
+    bool Init(bool waitForService);
 
     // Asks the service about |uid|, waiting for the answer. True when the call reached the
     // service and returned an OK status; the outputs are then the service's answer and are for

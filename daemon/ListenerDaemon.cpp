@@ -155,6 +155,9 @@ void ListenerDaemon::tryToStart() {
     // these, or ones whose notices come after it and rebuild it.
     mTriedWith = liveAppearances();
     auto listener = std::make_shared<UIDLookupListener::Impl>();
+    // The service's notices bring a rebuild when it appears: a start that waited for it would
+    // only keep system uids and a stop waiting.
+    listener->set_wait_for_service(false);
     const int deadline = listener->set_service_deadline_ms(mSettings.serviceDeadlineMs);
     if (deadline != 0) {
         DAEMON_LOGE("the service deadline of %lld ms was refused (%d): the listener keeps %lld ms",

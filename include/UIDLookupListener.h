@@ -22,15 +22,17 @@
  *    service deadline at most (Impl::kDefaultServiceDeadlineMs, 5 s, unless the host set another
  *    before start()). An application uid whose call has not returned by then is answered
  *    TEEC_ERROR_GENERIC, and so is every further application uid, at once, until that call
- *    returns; system uids are answered meanwhile as ever. Once destruction has begun,
- *    application uids are answered TEEC_ERROR_GENERIC at once, a lookup waiting on the service
- *    included.
- *  - Destruction therefore never waits on the service. It waits for the request being handled,
- *    if any, and at most a further Impl::StopHandshake::kReceiveGraceNs (20 ms) when the request
- *    thread has just committed to its next receive; a thread that has long been waiting in its
- *    receive costs it nothing. A service call still out is left to its worker, which ends once
- *    the call returns; what it holds is freed by a later stop() in the process, or never if the
- *    process exits first.
+ *    returns; system uids are answered meanwhile as ever. Once destruction has begun, the
+ *    service is still asked, but waited for no longer than Impl::StopHandshake::kReceiveGraceNs
+ *    (20 ms) from the start of the destruction, or what remains of the deadline if that is
+ *    shorter: an application uid it has not answered by then is answered TEEC_ERROR_GENERIC,
+ *    and one that comes after that bound is answered so without asking.
+ *  - Destruction therefore waits on a stuck service for that bound at most. It waits for the
+ *    request being handled, if any, and at most a further 20 ms when the request thread has just
+ *    committed to its next receive; a thread that has long been waiting in its receive costs it
+ *    nothing. A service call still out is left to its worker, which ends once the call returns;
+ *    what it holds is freed by a later stop() in the process, or never if the process exits
+ *    first.
  *  - If unregistration fails while the object is destroyed, the service cannot be stopped: the
  *    request thread keeps serving and its state is kept alive for the rest of the process.
  *
@@ -64,7 +66,8 @@ public:
     ~UIDLookupListener();
 
     // Starts the service. Returns 0, TEEC_ERROR_GENERIC (registration failed, or already
-    // running), or the error number of a failed thread creation.
+    // running), or the error number of a failed thread creation. Waits for a client-app-info
+    // service not yet registered, as Impl::set_wait_for_service() says: on API 30 up to 5 s.
     int start();
 
     // Sets how long a lookup waits for the client-app-info service, for the next start(); see
@@ -101,6 +104,14 @@ public:
     // value outside 1 to kMaxServiceDeadlineMs, or TEEC_ERROR_GENERIC while registered (the
     // request thread reads it); the deadline is unchanged on either refusal.
     int set_service_deadline_ms(int64_t deadlineMs);
+    // How a start() that creates the client looks the client-app-info service up. Waiting, the
+    // default, it asks as getService does, which on API 30 waits up to 5 s for a service not yet
+    // registered, logging "Waiting for service ..." under the tag ServiceManager at each poll;
+    // without waiting it asks once, as checkService does. Either way a service not found is
+    // logged "start: Failed to get service of CalvorinService ret:0" and the listener starts
+    // without it. For a host that follows the service's registrations itself and starts the
+    // listener anew when it appears, as morrowgate_listenerd does.
+    void set_wait_for_service(bool wait);
 
     // Request loop: the body of the request thread; ends the thread with pthread_exit().
     void dispatch();
@@ -162,8 +173,9 @@ public:
         // Request thread, once the request has been answered (or passed over).
         void endRequest();
 
-        // stop(), before it unregisters: holds back new commitments from now on...
-        void beginStop();
+        // stop(), before it unregisters: holds back new commitments from now on; true when a
+        // request is being handled...
+        bool beginStop();
         // ...then waits until no request is being handled and a committed receive has had the
         // grace period.
         void awaitQuiet();
@@ -195,6 +207,8 @@ public:
     // Our own bookkeeping of what start() acquired, so stop() releases exactly that.
     bool mThreadStarted;
     bool mLockInitialised;
+    // set_wait_for_service(); declared here, in what was padding, so that no other member moves.
+    bool mWaitForService;
     StopHandshake mStopHandshake;
 
     // Asks the client-app-info service for the lookup, under the deadline; see

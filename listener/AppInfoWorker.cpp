@@ -101,10 +101,10 @@ AppInfoWorker::Outcome AppInfoWorker::ask(int uid, int64_t deadlineNs, Answer* a
                                           Report* report) {
     Guard guard(mLock);
     *report = Report();
-    if (mInterrupted) {
+    const int64_t asked = monotonicNs();
+    if (mStopBoundNs != 0 && asked >= mStopBoundNs) {
         return Outcome::Stopping;
     }
-    const int64_t asked = monotonicNs();
     if (mCalling) {
         report->heldUid = mUid;
         report->heldNs = asked - mCallBeganNs;
@@ -120,9 +120,15 @@ AppInfoWorker::Outcome AppInfoWorker::ask(int uid, int64_t deadlineNs, Answer* a
     pthread_cond_broadcast(&mChanged);
 
     const int64_t deadline = asked + deadlineNs;
+    // The stop's bound, when it comes first; a stop may begin during the wait.
+    const auto stopBoundFirst = [&] { return mStopBoundNs != 0 && mStopBoundNs < deadline; };
     int64_t now = asked;
-    while (mCalling && !mInterrupted && now < deadline) {
-        morrowgate::waitUntilNs(&mChanged, &mLock, deadline);
+    for (;;) {
+        const int64_t until = stopBoundFirst() ? mStopBoundNs : deadline;
+        if (!mCalling || now >= until) {
+            break;
+        }
+        morrowgate::waitUntilNs(&mChanged, &mLock, until);
         now = monotonicNs();
     }
     report->waitedNs = now - asked;
@@ -132,18 +138,18 @@ AppInfoWorker::Outcome AppInfoWorker::ask(int uid, int64_t deadlineNs, Answer* a
         return Outcome::Answered;
     }
     mGaveUp = true;
-    return mInterrupted ? Outcome::Stopping : Outcome::TimedOut;
+    return stopBoundFirst() ? Outcome::Stopping : Outcome::TimedOut;
 }
 
-void AppInfoWorker::interrupt() {
+void AppInfoWorker::boundForStop(int64_t boundNs) {
     Guard guard(mLock);
-    mInterrupted = true;
+    mStopBoundNs = boundNs;
     pthread_cond_broadcast(&mChanged);
 }
 
 void AppInfoWorker::resume() {
     Guard guard(mLock);
-    mInterrupted = false;
+    mStopBoundNs = 0;
 }
 
 void AppInfoWorker::retire(std::unique_ptr<AppInfoWorker> worker) {

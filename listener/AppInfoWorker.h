@@ -1,5 +1,5 @@
 // The thread that makes the listener's calls to the client-app-info service, so that the request
-// thread waits for one no longer than its deadline and stop() never waits for one at all.
+// thread waits for one no longer than its deadline, and stop() no longer than its own bound.
 //
 // One worker per started listener, created by start() before the request thread. The request
 // thread hands it one question at a time and waits for the answer with a deadline. A call that
@@ -7,7 +7,7 @@
 // questions are refused at once. The worker owns what the call needs (its own reference to the
 // client, the answer's buffers), so it may outlive the request and the listener.
 //
-// Threading: ask() runs on the request thread only; start(), interrupt(), resume(), retire()
+// Threading: ask() runs on the request thread only; start(), boundForStop(), resume(), retire()
 // and releaseReturned() on the host's thread, in Impl::start() and Impl::stop(). Every field
 // below is guarded by mLock.
 //
@@ -46,7 +46,9 @@ public:
         Answered,  // returned within the deadline; the answer is the call's
         TimedOut,  // no return within the deadline; the call goes on without a waiter
         Busy,      // an earlier call has not returned; the service was not asked
-        Stopping,  // stop() has begun: the wait was cut short, or the service was not asked
+        // No return by the stop's bound, which came before the deadline; or the bound had
+        // passed and the service was not asked
+        Stopping,
     };
 
     // How ask() went besides its outcome.
@@ -62,12 +64,15 @@ public:
     static std::unique_ptr<AppInfoWorker> start(std::shared_ptr<GetAppInfoForTA> client,
                                                 int* error);
 
-    // Request thread: asks about |uid| and waits for the answer at most |deadlineNs|.
+    // Request thread: asks about |uid| and waits for the answer at most |deadlineNs|, and no
+    // later than the stop's bound once one is set.
     Outcome ask(int uid, int64_t deadlineNs, Answer* answer, Report* report);
 
-    // stop(), before it waits for the request being handled: ends a wait in ask() at once, and
-    // makes later asks return Stopping without asking, until resume().
-    void interrupt();
+    // stop(), before it waits for the request being handled: from now on the service is waited
+    // for until |boundNs| (CLOCK_MONOTONIC) at most, by a wait in ask() and by later asks, and
+    // not asked at all once that has passed; until resume(). A responsive service is still
+    // asked and waited for, so that a stop costs its answers nothing.
+    void boundForStop(int64_t boundNs);
     // stop(), when the unregistration failed and the listener goes on serving.
     void resume();
 
@@ -97,8 +102,8 @@ private:
     bool mRefused = false;  // ...and a request was refused because of it
     int mUid = 0;           // the uid of the call out, or of the last one
     int64_t mCallBeganNs = 0;
-    Answer mAnswer;  // the last call's answer until ask() takes it
-    bool mInterrupted = false;
+    Answer mAnswer;            // the last call's answer until ask() takes it
+    int64_t mStopBoundNs = 0;  // from boundForStop(); 0 while no stop is under way
     bool mQuit = false;
     bool mAbandoned = false;
 };

@@ -3,7 +3,6 @@
 
 #include <pthread.h>
 
-#include "ListenerLog.h"
 #include "MonotonicWait.h"
 #include "UIDLookupListener.h"
 
@@ -56,12 +55,10 @@ void StopHandshake::endRequest() {
     pthread_cond_broadcast(&mChanged);
 }
 
-void StopHandshake::beginStop() {
+bool StopHandshake::beginStop() {
     Guard guard(mLock);
     mStopping = true;
-    if (mHandling) {
-        UIDL_LOGD("%s: waiting for the request being handled", "stop");
-    }
+    return mHandling;
 }
 
 void StopHandshake::awaitQuiet() {

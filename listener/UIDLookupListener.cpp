@@ -9,6 +9,7 @@
 #include "AppInfoWorker.h"
 #include "GetAppInfoForTA.h"
 #include "ListenerLog.h"
+#include "MonotonicWait.h"
 #include "RavlinkAPI.h"
 #include "morrowgate/ListenerRecords.h"
 
@@ -75,6 +76,7 @@ UIDLookupListener::Impl::Impl()
       mNotificationLock(),
       mThreadStarted(false),
       mLockInitialised(false),
+      mWaitForService(true),
       mStopHandshake(mHandle),
       mServiceDeadlineMs(kDefaultServiceDeadlineMs) {}
 
@@ -94,6 +96,10 @@ int UIDLookupListener::Impl::set_service_deadline_ms(int64_t deadlineMs) {
     return 0;
 }
 
+void UIDLookupListener::Impl::set_wait_for_service(bool wait) {
+    mWaitForService = wait;
+}
+
 int UIDLookupListener::Impl::start(int listenerId) {
     static const char kOperation[] = "start";
     UIDL_LOGD("%s", kOperation);
@@ -106,7 +112,7 @@ int UIDLookupListener::Impl::start(int listenerId) {
         UIDL_LOGD("%s: GetAppInfo is not null, do nothing.", kOperation);
     } else {
         mGetAppInfo.reset(new GetAppInfoForTA());
-        const bool connected = mGetAppInfo->Init();
+        const bool connected = mGetAppInfo->Init(mWaitForService);
         if (!connected) {
             // Served all the same: system uids need no service, app uids are refused.
             UIDL_LOGE("%s: Failed to get service of CalvorinService ret:%d", kOperation, connected);
@@ -163,15 +169,24 @@ int UIDLookupListener::Impl::start(int listenerId) {
 
 int UIDLookupListener::Impl::stop() {
     static const char kOperation[] = "stop";
-    UIDL_LOGD("%s", kOperation);
-    int result = static_cast<int>(TEEC_ERROR_GENERIC);
-    if (mHandle != nullptr) {
-        mStopHandshake.beginStop();
-        // A lookup waiting on the service is answered at once rather than waited for; after the
-        // thread is held back, so that it takes no further request to refuse.
+    // A lookup under way, or one a receive brings from now on, waits for the service until then
+    // at most: a responsive service is still asked, a stuck one holds the stop back no longer.
+    const int64_t serviceBound = morrowgate::monotonicNs() + StopHandshake::kReceiveGraceNs;
+    const bool registered = mHandle != nullptr;
+    bool handling = false;
+    if (registered) {
+        // Before the first line, so that from that line on the thread commits to no new receive.
+        handling = mStopHandshake.beginStop();
         if (mAppInfoWorker) {
-            mAppInfoWorker->interrupt();
+            mAppInfoWorker->boundForStop(serviceBound);
         }
+    }
+    UIDL_LOGD("%s", kOperation);
+    if (handling) {
+        UIDL_LOGD("%s: waiting for the request being handled", kOperation);
+    }
+    int result = static_cast<int>(TEEC_ERROR_GENERIC);
+    if (registered) {
         mStopHandshake.awaitQuiet();
         const int unregistered = Ravlink_unregister_listener(mHandle);
         mStopHandshake.finishStop(unregistered == 0);

@@ -13,6 +13,9 @@
 #include <log/log.h>
 #include <utils/String8.h>
 
+#include <stdlib.h>
+#include <string.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -57,11 +60,60 @@ bool isValidServiceName(const String16& name) {
 
 class AidlServiceManager;
 
+// What a process that a test runs as a program plays, as the test names it in
+// MORROWGATE_HOST_GETSERVICE_WAIT: "api30-before-boot" or "api30-after-boot"; no wait otherwise.
+hostbinder::GetServiceWait getServiceWaitOfTheEnvironment() {
+    const char* setting = getenv("MORROWGATE_HOST_GETSERVICE_WAIT");
+    if (setting == nullptr) {
+        return hostbinder::GetServiceWait::None;
+    }
+    if (strcmp(setting, "api30-before-boot") == 0) {
+        return hostbinder::GetServiceWait::Api30BeforeBoot;
+    }
+    if (strcmp(setting, "api30-after-boot") == 0) {
+        return hostbinder::GetServiceWait::Api30AfterBoot;
+    }
+    return hostbinder::GetServiceWait::None;
+}
+
 class HostServiceManager final : public IServiceManager {
 public:
     HostServiceManager();
 
-    sp<IBinder> getService(const String16& name) const override { return checkService(name); }
+    // As API 30's when a test plays its wait (setGetServiceWait): polls, logging each time.
+    sp<IBinder> getService(const String16& name) const override {
+        sp<IBinder> service = checkService(name);
+        hostbinder::GetServiceWait wait;
+        uint64_t resets;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            wait = mGetServiceWait;
+            resets = mResets;
+        }
+        if (service != nullptr || wait == hostbinder::GetServiceWait::None) {
+            return service;
+        }
+        // sys.boot_completed, read once a call, sets the interval; 5 s of polls in all.
+        const std::chrono::milliseconds interval(
+                wait == hostbinder::GetServiceWait::Api30BeforeBoot ? 100 : 1000);
+        const long polls = std::chrono::milliseconds(5000) / interval;
+        const String8 printable(name);
+        for (long poll = 0; poll < polls; ++poll) {
+            ALOGI("Waiting for service '%s' on '%s'...", printable.string(), "/dev/binder");
+            {
+                std::unique_lock<std::mutex> lock(mLock);
+                if (mChanged.wait_for(lock, interval, [&] { return mResets != resets; })) {
+                    return nullptr;  // a reset keeps tests apart
+                }
+            }
+            service = checkService(name);
+            if (service != nullptr) {
+                return service;
+            }
+        }
+        ALOGW("Service %s didn't start. Returning NULL", printable.string());
+        return nullptr;
+    }
 
     sp<IBinder> checkService(const String16& name) const override {
         std::shared_ptr<ServiceHost> host;
@@ -186,6 +238,7 @@ public:
         if (callbacks.empty()) {
             mCallbacks.erase(it);
         }
+        dropNoticesLocked(callback.get());
         mChanged.notify_all();
         // A notice running on it is over, its release of the service's proxy included, before
         // this returns: the caller may then let go of the proxy last, in an order
@@ -235,6 +288,11 @@ public:
     // The old interface's binder dies; a new one takes its place, knowing no callback.
     void killServiceManager();
 
+    void setGetServiceWait(hostbinder::GetServiceWait wait) {
+        std::lock_guard<std::mutex> guard(mLock);
+        mGetServiceWait = wait;
+    }
+
     void reset() {
         std::map<String16, Entry> services;
         std::map<String16, std::vector<sp<os::IServiceCallback>>> callbacks;
@@ -242,8 +300,10 @@ public:
             std::lock_guard<std::mutex> guard(mLock);
             services.swap(mServices);
             callbacks.swap(mCallbacks);
+            dropNoticesLocked(nullptr);
             mKillAtLookup.clear();
             mRefusals = 0;
+            mGetServiceWait = getServiceWaitOfTheEnvironment();
             ++mResets;
         }
         mChanged.notify_all();
@@ -262,6 +322,16 @@ private:
         int dumpsysFlags = 0;
     };
 
+    // A registration notice on its way to the binder thread. Its reference to the callback is
+    // dropped under mLock, by the delivery or by the callback's unregistration, so that a
+    // caller's release after unregisterForNotifications comes after it, in an order
+    // ThreadSanitizer sees.
+    struct Notice {
+        String16 name;
+        std::shared_ptr<ServiceHost> host;
+        sp<os::IServiceCallback> callback;
+    };
+
     // Queues a registration notice of |host| under |name| for |only|, or for every callback of
     // the name when |only| is null. Delivered on the binder thread to a callback that is still
     // registered then, with the proxy a client of the service gets, alive or dead by then.
@@ -271,28 +341,50 @@ private:
         if (it == mCallbacks.end()) {
             return;
         }
+        mNotices.erase(std::remove_if(mNotices.begin(), mNotices.end(),
+                                      [](const std::weak_ptr<Notice>& n) { return n.expired(); }),
+                       mNotices.end());
         for (const sp<os::IServiceCallback>& callback : it->second) {
             if (only == nullptr || callback == only) {
-                hostbinder::postToBinderThread(
-                        [this, name, host, callback] { deliver(name, host, callback); });
+                auto notice = std::make_shared<Notice>(Notice{name, host, callback});
+                mNotices.push_back(notice);
+                hostbinder::postToBinderThread([this, notice] { deliver(*notice); });
             }
         }
     }
 
-    void deliver(const String16& name, const std::shared_ptr<ServiceHost>& host,
-                 const sp<os::IServiceCallback>& callback) {
+    // Drops the references that notices still queued hold on |callback|, or on every callback
+    // when it is null.
+    void dropNoticesLocked(const os::IServiceCallback* callback) {
+        for (const std::weak_ptr<Notice>& queued : mNotices) {
+            if (std::shared_ptr<Notice> notice = queued.lock()) {
+                if (callback == nullptr || notice->callback.get() == callback) {
+                    notice->callback.clear();
+                }
+            }
+        }
+    }
+
+    void deliver(Notice& notice) {
+        sp<os::IServiceCallback> callback;
         {
             std::lock_guard<std::mutex> guard(mLock);
-            auto it = mCallbacks.find(name);
+            callback = std::move(notice.callback);
+            if (callback == nullptr) {
+                return;  // unregistered since, which dropped the notice's reference
+            }
+            auto it = mCallbacks.find(notice.name);
             if (it == mCallbacks.end() ||
                 std::find(it->second.begin(), it->second.end(), callback) == it->second.end()) {
-                return;  // unregistered since
+                callback.clear();
+                return;
             }
             mDelivering = callback.get();
         }
-        sp<IBinder> proxy = host->proxy();
-        callback->onRegistration(String8(name).string(), proxy);
+        sp<IBinder> proxy = notice.host->proxy();
+        callback->onRegistration(String8(notice.name).string(), proxy);
         proxy.clear();
+        callback.clear();  // before the delivery is seen to be over, as the proxy is
         std::lock_guard<std::mutex> guard(mLock);
         mDelivering = nullptr;
         mChanged.notify_all();
@@ -317,15 +409,18 @@ private:
     mutable std::mutex mLock;
     // Signalled when a service is added, a waiter or callback comes or goes, a notice has been
     // delivered, or the registry is reset.
-    std::condition_variable mChanged;
+    mutable std::condition_variable mChanged;
     std::map<String16, Entry> mServices;
     // Threads in waitForService, by name; a reset sends each of them away with null.
     std::map<String16, size_t> mWaiters;
     std::map<String16, std::vector<sp<os::IServiceCallback>>> mCallbacks;
+    // Registration notices queued for the binder thread (Notice).
+    std::vector<std::weak_ptr<Notice>> mNotices;
     const os::IServiceCallback* mDelivering = nullptr;  // the callback a notice is running on
     // Names whose next lookup finds the service's process dying (killServiceAtNextLookup).
     mutable std::set<String16> mKillAtLookup;
     size_t mRefusals = 0;
+    hostbinder::GetServiceWait mGetServiceWait = getServiceWaitOfTheEnvironment();
     uint64_t mResets = 0;
 };
 
@@ -458,6 +553,10 @@ void killServiceAtNextLookup(const String16& name) {
 
 void refuseNotifications(size_t count) {
     theServiceManager().refuseNotifications(count);
+}
+
+void setGetServiceWait(GetServiceWait wait) {
+    theServiceManager().setGetServiceWait(wait);
 }
 
 void resetServiceManager() {

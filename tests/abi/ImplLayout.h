@@ -68,6 +68,7 @@ inline std::vector<ImplMember> implMembers() {
             MORROWGATE_IMPL_MEMBER(mGetAppInfo),
             MORROWGATE_IMPL_MEMBER(mThreadStarted),
             MORROWGATE_IMPL_MEMBER(mLockInitialised),
+            MORROWGATE_IMPL_MEMBER(mWaitForService),
             MORROWGATE_IMPL_MEMBER(mStopHandshake),
             MORROWGATE_IMPL_MEMBER(mServiceDeadlineMs),
             MORROWGATE_IMPL_MEMBER(mAppInfoWorker),

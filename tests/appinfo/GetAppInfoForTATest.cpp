@@ -10,10 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include <android/log.h>
 #include <binder/IServiceManager.h>
 #include <hostbinder/HostServiceManager.h>
 
 #include "AppInfoWire.h"
+#include "LogCapture.h"
 #include "ScriptedAppInfoService.h"
 #include "ServiceRegistration.h"
 
@@ -113,6 +115,62 @@ TEST_F(GetAppInfoForTATest, InitFindsTheServiceRegisteredUnderTheDevicesName) {
     EXPECT_TRUE(client.Init());
 }
 
+// The lines API 30's getService logs while it waits for the service.
+const char kWaitingLine[] =
+        "Waiting for service 'com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo' on "
+        "'/dev/binder'...";
+
+// Both lookups find a service that is registered, at once.
+TEST_F(GetAppInfoForTATest, EveryLookupFindsARegisteredServiceWithoutWaiting) {
+    android::hostbinder::setGetServiceWait(android::hostbinder::GetServiceWait::Api30BeforeBoot);
+    sp<ScriptedAppInfoService> service = registerService();
+    LogCapture log;
+    for (const bool wait : {true, false}) {
+        SCOPED_TRACE(wait ? "waiting" : "without waiting");
+        GetAppInfoForTA client;
+        EXPECT_TRUE(client.Init(wait));
+        Outputs out;
+        EXPECT_TRUE(out.getInfo(client, 10000));
+    }
+    EXPECT_EQ(0u, log.countWithPrefix("Waiting for service"));
+}
+
+// A service not registered yet: Init() waits for it as API 30's getService does, polling, and
+// takes it when a poll finds it; Init(false) gives up at once, and logs nothing.
+TEST_F(GetAppInfoForTATest, InitWaitsForAnAbsentServiceUnlessToldNotTo) {
+    android::hostbinder::setGetServiceWait(android::hostbinder::GetServiceWait::Api30BeforeBoot);
+    LogCapture log;
+    GetAppInfoForTA client;
+    EXPECT_FALSE(client.Init(false));
+    EXPECT_TRUE(log.lines().empty());
+
+    std::future<bool> connected = std::async(std::launch::async, [&] { return client.Init(); });
+    ASSERT_TRUE(log.waitForPrefixCount("Waiting for service", 1, kGuard));
+    sp<ScriptedAppInfoService> service = registerService();
+    ASSERT_EQ(connected.wait_for(kGuard), std::future_status::ready);
+    EXPECT_TRUE(connected.get());
+    const std::vector<LogLine> lines = log.lines();
+    ASSERT_FALSE(lines.empty());
+    for (const LogLine& line : lines) {
+        EXPECT_EQ((LogLine{ANDROID_LOG_INFO, "ServiceManager", kWaitingLine}), line);
+    }
+    Outputs out;
+    EXPECT_TRUE(out.getInfo(client, 10000));
+}
+
+// Once the boot has completed, API 30 polls once a second, five times, then gives up: 5 s.
+TEST_F(GetAppInfoForTATest, InitGivesUpOnAnAbsentServiceAfterFiveSecondsOfPolls) {
+    android::hostbinder::setGetServiceWait(android::hostbinder::GetServiceWait::Api30AfterBoot);
+    LogCapture log;
+    GetAppInfoForTA client;
+    EXPECT_FALSE(client.Init());
+    std::vector<LogLine> expected(5, LogLine{ANDROID_LOG_INFO, "ServiceManager", kWaitingLine});
+    expected.push_back({ANDROID_LOG_WARN, "ServiceManager",
+                        "Service com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo "
+                        "didn't start. Returning NULL"});
+    EXPECT_EQ(expected, log.lines());
+}
+
 TEST_F(GetAppInfoForTATest, ConnectedClientForwardsTheQuestionAndItsAnswer) {
     sp<ScriptedAppInfoService> service = registerService();
     GetAppInfoForTA client;
@@ -143,12 +201,12 @@ TEST_F(GetAppInfoForTATest, GetInfoIsTrueExactlyWhenTheStatusIsOkWhateverTheAnsw
         bool ok;
         size_t names;
     } cases[] = {
-            {10000, true, true, 1},    // a plain answer
-            {10001, true, false, 1},   // ok = false from the service
-            {10002, true, true, 0},    // no names
-            {12345, true, false, 0},   // unknown uid
-            {10003, false, true, 1},   // service-specific error: outputs untouched
-            {10004, false, true, 1},   // security exception: outputs untouched
+            {10000, true, true, 1},   // a plain answer
+            {10001, true, false, 1},  // ok = false from the service
+            {10002, true, true, 0},   // no names
+            {12345, true, false, 0},  // unknown uid
+            {10003, false, true, 1},  // service-specific error: outputs untouched
+            {10004, false, true, 1},  // security exception: outputs untouched
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uid);

@@ -39,12 +39,20 @@ ListenerDaemon::Settings testSettings() {
     return settings;
 }
 
-DaemonTest::DaemonTest() {
+// A device's service manager, with nothing registered, waits in getService as API 30's does at
+// boot, so that a start of the daemon's that waited for a service would show.
+void DaemonTest::resetServiceManager() {
     android::hostbinder::resetServiceManager();
+    android::hostbinder::setGetServiceWait(android::hostbinder::GetServiceWait::Api30BeforeBoot);
+}
+
+DaemonTest::DaemonTest() {
+    resetServiceManager();
 }
 
 DaemonTest::~DaemonTest() {
     endDaemon();
+    android::hostbinder::resetServiceManager();
 }
 
 void DaemonTest::endDaemon() {
@@ -52,7 +60,7 @@ void DaemonTest::endDaemon() {
         stopDaemon();
     }
     mDaemon.reset();
-    android::hostbinder::resetServiceManager();
+    resetServiceManager();
     mReturned = false;
 }
 

@@ -41,6 +41,9 @@ protected:
 
     // Stops a daemon still running, destroys it and forgets every service.
     void endDaemon();
+    // Forgets every service, and has getService wait for an absent one as API 30's does before
+    // the boot has completed.
+    void resetServiceManager();
 
     // A new sample service under the client-app-info name, as a process that starts anew, which
     // knows kAppUid; and its death.

@@ -1,11 +1,16 @@
-// Prints how long the daemon takes to recover and to stop; judges nothing (not a test).
+// Prints how long the daemon takes to recover, to stop and to start; judges nothing (not a test).
 //   rebuild: from addService of the client-app-info service to the rebuilt listener's receive
 //            being pending, in-process, over repeated deaths and comebacks;
 //   stop:    from SIGTERM to the exit of the morrowgate_listenerd executable.
 // Each is measured twice: with the event |idle| ms after the listener entered its receive, as on
 // a device, and at once, when the listener's stop waits out the grace it gives a receive it has
 // just committed to (UIDLookupListener::Impl::StopHandshake).
-// Usage: daemon_latency [rebuilds] [stops] [idle ms, default 50]
+// With the client-app-info service absent and the host's getService waiting as API 30's does at
+// boot (a poll every 100 ms, 5 s in all):
+//   start:   from run() to the first system uid answered, in-process;
+//   stop, as it starts: from SIGTERM, sent as the executable is about to start its listener, to
+//            its exit.
+// Usage: daemon_latency [rebuilds] [stops] [idle ms, default 50] [starts, default 50]
 #include <hostbinder/HostServiceManager.h>
 #include <signal.h>
 
@@ -13,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,7 +44,7 @@ double micros(Clock::duration d) {
 // The sample at |fraction| of the sorted samples (nearest rank).
 void report(const char* what, std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
-    printf("%-16s runs %4zu  min %8.1f  median %8.1f  p90 %8.1f  p99 %8.1f  max %8.1f us\n", what,
+    printf("%-18s runs %4zu  min %8.1f  median %8.1f  p90 %8.1f  p99 %8.1f  max %8.1f us\n", what,
            samples.size(), samples.front(), percentile(samples, 0.5), percentile(samples, 0.9),
            percentile(samples, 0.99), samples.back());
 }
@@ -100,15 +106,84 @@ bool measureStops(int runs, std::chrono::milliseconds idle, const char* what) {
     return true;
 }
 
+const char kApi30Wait[] = "api30-before-boot";
+
+// How many of |runs| logged API 30's "Waiting for service" lines, when any did.
+void reportWaits(int waited, int runs) {
+    if (waited > 0) printf("  %d of %d runs waited in getService for the service\n", waited, runs);
+}
+
+bool measureStartsWithoutTheService(int runs) {
+    LogCapture log;
+    std::vector<double> samples;
+    int waited = 0;
+    for (int i = 0; i < runs; ++i) {
+        ravlink_host::reset();
+        android::hostbinder::resetServiceManager();
+        android::hostbinder::setGetServiceWait(
+                android::hostbinder::GetServiceWait::Api30BeforeBoot);
+        log.clear();
+        ListenerDaemon::Settings settings;
+        settings.listenerId = kListenerId;
+        const Clock::time_point began = Clock::now();
+        ListenerDaemon daemon(settings);
+        int status = -1;
+        std::thread main([&] { status = daemon.run(); });
+        const uint32_t request[5] = {0x1000, 1000, 0, 0, 0};
+        bool ok =
+                ravlink_host::waitForReceivePending(kListenerId, kGuard) &&
+                ravlink_host::sendRequest(kListenerId, request, sizeof(request), kGuard).outcome ==
+                        ravlink_host::Outcome::Answered;
+        samples.push_back(micros(Clock::now() - began));
+        daemon.requestStop("measured");
+        main.join();
+        waited += log.countWithPrefix("Waiting for service") > 0 ? 1 : 0;
+        if (!ok || status != 0 || ravlink_host::isRegistered(kListenerId)) {
+            return fail("a start without the service did not answer, or its stop failed");
+        }
+    }
+    android::hostbinder::resetServiceManager();
+    report("start, no service", samples);
+    reportWaits(waited, runs);
+    return true;
+}
+
+bool measureStopsAsItStarts(int runs) {
+    setenv("MORROWGATE_HOST_GETSERVICE_WAIT", kApi30Wait, 1);
+    std::vector<double> samples;
+    int waited = 0;
+    bool ok = true;
+    for (int i = 0; ok && i < runs; ++i) {
+        ChildProcess process(MORROWGATE_LISTENERD, {"--listener-id", "1"});
+        // Its next step is the listener's start, whose lookup of the service getService would
+        // make wait.
+        ok = process.waitForError("the client-app-info service is not up yet", kGuard);
+        const Clock::time_point signalled = Clock::now();
+        process.signal(SIGTERM);
+        ok = ok && process.wait(kGuard) == 0;
+        samples.push_back(micros(Clock::now() - signalled));
+        ok = ok && process.err().find("stopped: the listener is unregistered") != std::string::npos;
+        waited += process.err().find("Waiting for service") != std::string::npos ? 1 : 0;
+    }
+    unsetenv("MORROWGATE_HOST_GETSERVICE_WAIT");
+    if (!ok) return fail("a stop as the daemon started did not exit 0 unregistered");
+    report("stop, as it starts", samples);
+    reportWaits(waited, runs);
+    return true;
+}
+
 int runLatency(int argc, char** argv) {
     const int rebuilds = argc > 1 ? atoi(argv[1]) : 50;
     const int stops = argc > 2 ? atoi(argv[2]) : 5;
     const std::chrono::milliseconds idle(argc > 3 ? atoi(argv[3]) : 50);
+    const int starts = argc > 4 ? atoi(argv[4]) : 50;
     const std::chrono::milliseconds now(0);
     const bool ok = (rebuilds <= 0 || (measureRebuilds(rebuilds, idle, "rebuild, idle") &&
                                        measureRebuilds(rebuilds, now, "rebuild, at once"))) &&
                     (stops <= 0 || (measureStops(stops, idle, "stop, idle") &&
-                                    measureStops(stops, now, "stop, at once")));
+                                    measureStops(stops, now, "stop, at once"))) &&
+                    (starts <= 0 ||
+                     (measureStartsWithoutTheService(starts) && measureStopsAsItStarts(starts)));
     android::hostbinder::resetServiceManager();
     return ok ? 0 : 1;
 }

@@ -99,6 +99,23 @@ TEST_F(DaemonSignalTest, HeldServiceCallIsAnsweredAtTheDeadlineAndSigtermStopsAt
     EXPECT_TRUE(mLog.waitForPrefixCount(kReturned, 1, kWait));
 }
 
+// SIGTERM as the listener starts without the service, where API 30's getService would wait for
+// it for 5 s: the daemon's start looks once, so the stop follows at once, with nothing left
+// registered and no "Waiting for service" line.
+TEST_F(DaemonSignalTest, SigtermAsTheListenerStartsWithoutTheServiceStopsWithoutAWait) {
+    mLog.runAtLine("start: Failed to get service of CalvorinService", [this] {
+        gDaemon = mDaemon.get();
+        kill(getpid(), SIGTERM);
+    });
+    startDaemon();
+    EXPECT_EQ(0, waitForExit());
+    EXPECT_TRUE(logged("stopping: SIGTERM received"));
+    EXPECT_TRUE(logged("stopped: the listener is unregistered"));
+    EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
+    EXPECT_TRUE(mLog.linesWithTag("ServiceManager").empty())
+            << ::testing::PrintToString(mLog.linesWithTag("ServiceManager"));
+}
+
 }  // namespace
 }  // namespace morrowgate::testing
 

@@ -1,6 +1,7 @@
 // The daemon in-process: it keeps one listener serving while the client-app-info service is
 // up, late, gone and back, retries a listener that cannot be started, and ends with the status
 // init needs.
+#include <android/log.h>
 #include <binder/Binder.h>
 #include <binder/IServiceManager.h>
 #include <gmock/gmock.h>
@@ -21,6 +22,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Field;
+using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
 
@@ -74,6 +76,21 @@ TEST_F(DaemonTest, ListenerFollowsTheServiceAsItAppearsDiesAndComesBack) {
     EXPECT_EQ(systemAnswer(), lookup(kSystemUid).response);
     EXPECT_EQ(3u, ravlink_host::registrations().size());
     EXPECT_EQ(0, stopDaemon());
+}
+
+// The daemon follows the service by its notices, so its listener's start does not wait for the
+// service as getService would (on API 30, 5 s): the first system uid is answered as soon as
+// the listener is registered, and no "Waiting for service" line is ever logged.
+TEST_F(DaemonTest, StartWithoutTheServiceDoesNotWaitForIt) {
+    startDaemon();
+    waitForListener(1);
+    EXPECT_EQ(systemAnswer(), lookup(kSystemUid).response);
+    EXPECT_THAT(mLog.lines(),
+                Contains(LogLine{ANDROID_LOG_ERROR, "UIDLookupListener",
+                                 "start: Failed to get service of CalvorinService ret:0"}));
+    EXPECT_THAT(mLog.linesWithTag("ServiceManager"), IsEmpty());
+    EXPECT_EQ(0, stopDaemon());
+    EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
 }
 
 TEST_F(DaemonTest, StopUnregistersTheListenerEndsTheNoticesAndReturnsZero) {
@@ -157,6 +174,21 @@ TEST_F(DaemonTest, RefusedRegistrationIsTriedAgainAfterAGrowingDelayUntilItServe
                 ElementsAre(retry + "1 ms", retry + "2 ms", retry + "4 ms", retry + "8 ms",
                             retry + "8 ms"));
     EXPECT_EQ(1u, loggedWithPrefix("listener started"));
+    EXPECT_EQ(appAnswer(), lookup(kAppUid).response);
+    EXPECT_EQ(0, stopDaemon());
+}
+
+// A success starts the delays anew: the first failure after it waits the first delay again.
+TEST_F(DaemonTest, FailureAfterASuccessIsTriedAgainAfterTheFirstDelay) {
+    ravlink_host::scriptRegistration(-1);
+    startDaemon();
+    waitForListener(1);
+    ravlink_host::scriptRegistration(-1);
+    publishService();
+    waitForListener(2);
+    const std::string retry = "the listener could not be started: -65536; trying again in ";
+    EXPECT_THAT(daemonTextsWithPrefix("the listener could not be started"),
+                ElementsAre(retry + "1 ms", retry + "1 ms"));
     EXPECT_EQ(appAnswer(), lookup(kAppUid).response);
     EXPECT_EQ(0, stopDaemon());
 }

@@ -22,8 +22,13 @@ struct State {
     size_t countdown = 0;  // receives until the held one; 0: none is to be held
     Release release = Release::WhenOpened;
     bool held = false;
+    bool heldReturned = false;
+    bool holdUnregistration = false;
+    Release unregistrationRelease = Release::WhenOpened;
+    bool unregistrationHeld = false;
     bool opened = false;
     bool unregistrationSeen = false;
+    size_t returns = 0;
     Clock::time_point lastReturn;
     Timeline timeline;
 };
@@ -52,15 +57,15 @@ bool holdHere() {
     s.timeline.held = Clock::now();
     s.timeline.previousReturn = s.lastReturn;
     s.changed.notify_all();
-    if (s.release == Release::WhenOpened) {
-        s.changed.wait(guard, [&] { return s.opened; });
-    } else {
+    if (s.release == Release::WhenStopBegins) {
         guard.unlock();
         LogCapture* capture = LogCapture::active();
         if (capture == nullptr || !capture->waitForText("stop", kGuard)) {
             fprintf(stderr, "ChannelGate: the listener never logged \"stop\"\n");
         }
         guard.lock();
+    } else {
+        s.changed.wait(guard, [&] { return s.opened; });
     }
     s.held = false;
     s.timeline.forwarded = Clock::now();
@@ -74,6 +79,8 @@ void holdReceive(size_t nth, Release how) {
     std::lock_guard<std::mutex> guard(s.lock);
     s.countdown = nth;
     s.release = how;
+    s.heldReturned = false;
+    s.holdUnregistration = false;
     s.opened = false;
     s.unregistrationSeen = false;
     s.timeline = Timeline{};
@@ -85,6 +92,20 @@ bool waitUntilHeld(std::chrono::milliseconds timeout) {
     return s.changed.wait_for(guard, timeout, [&] { return s.held; });
 }
 
+void holdUnregistration(Release how) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.holdUnregistration = true;
+    s.unregistrationRelease = how;
+    s.opened = false;
+}
+
+bool waitUntilUnregistrationHeld(std::chrono::milliseconds timeout) {
+    State& s = state();
+    std::unique_lock<std::mutex> guard(s.lock);
+    return s.changed.wait_for(guard, timeout, [&] { return s.unregistrationHeld; });
+}
+
 void open() {
     State& s = state();
     {
@@ -92,6 +113,18 @@ void open() {
         s.opened = true;
     }
     s.changed.notify_all();
+}
+
+size_t receiveReturns() {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.returns;
+}
+
+bool waitForReceiveReturns(size_t count, std::chrono::milliseconds timeout) {
+    State& s = state();
+    std::unique_lock<std::mutex> guard(s.lock);
+    return s.changed.wait_for(guard, timeout, [&] { return s.returns >= count; });
 }
 
 Timeline timeline() {
@@ -112,14 +145,20 @@ using namespace morrowgate::testing::gate;
 extern "C" int Ravlink_receive_req(Ravlink_listener_handle handle, void* buf, uint32_t len) {
     using Receive = int (*)(Ravlink_listener_handle, void*, uint32_t);
     static const Receive real = next<Receive>("Ravlink_receive_req");
-    holdHere();
+    const bool held = holdHere();
     const int result = real(handle, buf, len);
     const int error = errno;
     {
         State& s = state();
         std::lock_guard<std::mutex> guard(s.lock);
         s.lastReturn = Clock::now();
+        ++s.returns;
+        if (held) {
+            s.heldReturned = true;
+            s.timeline.heldReturn = s.lastReturn;
+        }
     }
+    state().changed.notify_all();
     errno = error;
     return result;
 }
@@ -129,11 +168,19 @@ extern "C" int Ravlink_unregister_listener(Ravlink_listener_handle handle) {
     static const Unregister real = next<Unregister>("Ravlink_unregister_listener");
     {
         State& s = state();
-        std::lock_guard<std::mutex> guard(s.lock);
+        std::unique_lock<std::mutex> guard(s.lock);
         if (!s.unregistrationSeen) {
             s.unregistrationSeen = true;
             s.timeline.unregistered = Clock::now();
             s.timeline.heldAtUnregistration = s.held;
+        }
+        if (s.holdUnregistration) {
+            s.holdUnregistration = false;
+            s.unregistrationHeld = true;
+            s.changed.notify_all();
+            const bool onReturn = s.unregistrationRelease == Release::WhenTheHeldReceiveReturns;
+            s.changed.wait(guard, [&] { return s.opened || (onReturn && s.heldReturned); });
+            s.unregistrationHeld = false;
         }
     }
     return real(handle);

@@ -1,6 +1,7 @@
 // A client-app-info service that does not return: the lookup's deadline, the refusals while the
-// call is out, its late return, and destruction that never waits for it. The service holds its
-// calls (ScriptedAppInfoService::hold), so every step is a sync point, not a race with a clock.
+// call is out, its late return, a wait for it that sleeps, destruction that waits for it no longer
+// than its bound, and what frees the client once it returns. The service holds its calls
+// (ScriptedAppInfoService::hold), so every step is a sync point, not a race with a clock.
 
 #include <algorithm>
 #include <chrono>
@@ -10,9 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <time.h>
+
+#include <binder/IServiceManager.h>
 #include <gmock/gmock.h>
 
 #include "ListenerFixture.h"
+#include "morrowgate/ClientAppInfoService.h"
 
 namespace morrowgate::testing {
 namespace {
@@ -168,52 +174,158 @@ TEST_F(ServiceDeadlineTest, AnswerWithinTheDeadlineIsUsedAsIfAtOnce) {
               lines());
 }
 
-struct HeldAtDestruction {
-    const char* what;
-    bool requestWaiting;  // a request waits on the call, or the call already timed out
+// What a call held in the service meets when the listener is destroyed.
+enum class AtDestruction {
+    Answered,        // a request waits on it; the service answers as the stop begins
+    NeverAnswered,   // a request waits on it; the service never answers
+    TimedOut,        // a request waits on it; its deadline ends before the stop's bound
+    TimedOutBefore,  // the call timed out before the destruction; no request waits on it
 };
 
-// Destruction returns while the call is still held, and answers a request waiting on it.
-TEST_F(ServiceDeadlineTest, DestructionWhileACallIsHeldDoesNotWaitForIt) {
+struct HeldAtDestruction {
+    const char* what;
+    AtDestruction course;
+    int64_t deadlineMs;
+};
+
+// A stop still asks the service and waits for it, for the grace period from its start at most,
+// or what remains of the deadline when that is shorter; it never waits for the call itself.
+TEST_F(ServiceDeadlineTest, DestructionWaitsForAHeldCallNoLongerThanItsBound) {
+    constexpr std::chrono::nanoseconds kGrace{
+            UIDLookupListener::Impl::StopHandshake::kReceiveGraceNs};
+    constexpr int64_t kShortDeadlineMs = 5;  // shorter than the grace
+    static_assert(kShortDeadlineMs * 1000 * 1000 < kGrace.count(), "");
     const HeldAtDestruction cases[] = {
-            {"a request waits on the call", true},
-            {"the call timed out before", false},
+            {"the service answers as the stop begins", AtDestruction::Answered, kLongDeadlineMs},
+            {"the service never answers", AtDestruction::NeverAnswered, kLongDeadlineMs},
+            {"the deadline ends before the stop's bound", AtDestruction::TimedOut,
+             kShortDeadlineMs},
+            {"the call timed out before", AtDestruction::TimedOutBefore, kDeadlineMs},
     };
     for (const HeldAtDestruction& c : cases) {
         SCOPED_TRACE(c.what);
         if (mDestroyer.joinable()) mDestroyer.join();
-        ASSERT_NO_FATAL_FAILURE(
-                startWithDeadline(c.requestWaiting ? kLongDeadlineMs : kDeadlineMs));
+        ASSERT_NO_FATAL_FAILURE(startWithDeadline(c.deadlineMs));
         ScriptedAppInfoService::Hold hold = mService->hold();
+        clearLog();
         ravlink_host::Ticket waiting = 0;
-        if (c.requestWaiting) {
+        if (c.course == AtDestruction::TimedOutBefore) {
+            ASSERT_EQ(responseBytes(kGeneric, TEEC_UUID{}), lookup(10000).response);
+        } else {
             const std::vector<uint8_t> request = requestBytes(CMD_GET_UUID_FROM_UID, 10000);
             waiting = ravlink_host::submit(kListenerId, request.data(), request.size());
             ASSERT_TRUE(mService->waitForHeldCalls(1, kWait));
-        } else {
-            ASSERT_EQ(responseBytes(kGeneric, TEEC_UUID{}), lookup(10000).response);
         }
-        clearLog();
+        if (c.course == AtDestruction::Answered) {
+            mLog.runAtLine("stop", [&hold] { hold.release(); });
+        }
+        const std::chrono::steady_clock::time_point stopBegan = std::chrono::steady_clock::now();
         ASSERT_TRUE(destroyWithin()) << "destruction waited for the held call";
-        EXPECT_EQ(1u, mService->heldCallCount());
         EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
-        if (c.requestWaiting) {
+        if (waiting != 0) {
             const ravlink_host::Reply reply = ravlink_host::await(waiting, kWait);
+            const auto answeredAfter = std::chrono::steady_clock::now() - stopBegan;
             ASSERT_EQ(Outcome::Answered, reply.outcome);
-            EXPECT_EQ(responseBytes(kGeneric, TEEC_UUID{}), reply.response);
             const std::vector<LogLine> logged = lines();
-            const auto stopping = std::find_if(logged.begin(), logged.end(), [](const LogLine& l) {
-                return millisecondsIn(l, "get_uuid_from_uid: stopping: uid(10000) refused after ",
-                                      " ms without an answer from CalvorinService.") >= 0;
-            });
-            EXPECT_NE(logged.end(), stopping) << ::testing::PrintToString(logged);
+            const auto loggedWith = [&](const std::string& before, const std::string& after) {
+                return std::count_if(logged.begin(), logged.end(), [&](const LogLine& l) {
+                    return millisecondsIn(l, before, after) >= 0;
+                });
+            };
+            const long stopping =
+                    loggedWith("get_uuid_from_uid: stopping: uid(10000) refused after ",
+                               " ms without an answer from CalvorinService.");
+            const long timedOut = loggedWith(
+                    "get_uuid_from_uid: CalvorinService has not answered for uid(10000) in ",
+                    " ms.");
+            switch (c.course) {
+                case AtDestruction::Answered:
+                    EXPECT_EQ(appAnswer("com.example.app", 0), reply.response);
+                    EXPECT_EQ(0, stopping + timedOut) << ::testing::PrintToString(logged);
+                    break;
+                case AtDestruction::NeverAnswered:
+                    EXPECT_EQ(responseBytes(kGeneric, TEEC_UUID{}), reply.response);
+                    EXPECT_EQ(1, stopping) << ::testing::PrintToString(logged);
+                    EXPECT_GE(answeredAfter, kGrace)
+                            << "refused "
+                            << std::chrono::duration_cast<std::chrono::microseconds>(answeredAfter)
+                                       .count()
+                            << " us after the stop began, before its bound";
+                    break;
+                case AtDestruction::TimedOut:
+                    EXPECT_EQ(responseBytes(kGeneric, TEEC_UUID{}), reply.response);
+                    EXPECT_EQ(1, timedOut) << ::testing::PrintToString(logged);
+                    EXPECT_EQ(0, stopping);
+                    break;
+                case AtDestruction::TimedOutBefore:
+                    break;
+            }
         }
+        EXPECT_EQ(c.course == AtDestruction::Answered ? 0u : 1u, mService->heldCallCount());
         EXPECT_THAT(ravlink_host::takeViolations(), IsEmpty());
 
+        if (mDestroyer.joinable()) mDestroyer.join();
         clearLog();
-        releaseAbandonedCall(hold);
+        if (c.course != AtDestruction::Answered) releaseAbandonedCall(hold);
         mService->clearCalls();
     }
+}
+
+int64_t nsOn(clockid_t clock) {
+    timespec now;
+    clock_gettime(clock, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 * 1000 * 1000 + now.tv_nsec;
+}
+
+// The wait for a held call sleeps until the deadline: the request thread's CPU time over it stays
+// below a tenth of the time the call is held, a bound that a wait which wakes at once and looks
+// at the clock again, as one timed on another clock than its deadline's does, cannot meet, even
+// under a sanitizer.
+TEST_F(ServiceDeadlineTest, WaitForAHeldCallDoesNotSpin) {
+    constexpr int64_t kHeldMs = 400;
+    auto impl = std::make_shared<UIDLookupListener::Impl>();
+    ASSERT_EQ(0, impl->set_service_deadline_ms(kHeldMs));
+    ASSERT_EQ(0, impl->start(static_cast<int>(kListenerId)));
+    clockid_t requestThread;
+    ASSERT_EQ(0, pthread_getcpuclockid(impl->mThread, &requestThread));
+    ScriptedAppInfoService::Hold hold = mService->hold();
+
+    const int64_t cpuBefore = nsOn(requestThread);
+    const int64_t sent = nsOn(CLOCK_MONOTONIC);
+    EXPECT_EQ(responseBytes(kGeneric, TEEC_UUID{}), lookup(10000).response);
+    const int64_t held = nsOn(CLOCK_MONOTONIC) - sent;
+    const int64_t cpu = nsOn(requestThread) - cpuBefore;
+    EXPECT_GE(held, kHeldMs * 1000 * 1000);
+    EXPECT_LT(cpu, held / 10) << "the request thread ran " << cpu / 1000 << " us of the "
+                              << held / 1000 << " us it waited for the held call";
+
+    releaseAbandonedCall(hold);
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait));
+    EXPECT_EQ(0, impl->stop());
+}
+
+// A call the listener gave up on keeps its worker, and with it the client and the client's proxy
+// of the service, until it returns; the next stop() in the process, of any listener, frees them.
+TEST_F(ServiceDeadlineTest, ClientOfAReturnedCallIsFreedByALaterStop) {
+    auto impl = std::make_shared<UIDLookupListener::Impl>();
+    ASSERT_EQ(0, impl->set_service_deadline_ms(kDeadlineMs));
+    ASSERT_EQ(0, impl->start(static_cast<int>(kListenerId)));
+    const std::weak_ptr<GetAppInfoForTA> client = impl->mGetAppInfo;
+    // The service's proxy in this process, which the client holds: the one a lookup gets now.
+    const android::wp<android::IBinder> proxy = android::defaultServiceManager()->checkService(
+            android::String16(kClientAppInfoServiceName));
+    ASSERT_NE(nullptr, proxy.promote());
+    ScriptedAppInfoService::Hold hold = mService->hold();
+    EXPECT_EQ(responseBytes(kGeneric, TEEC_UUID{}), lookup(10000).response);
+    ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait));
+    EXPECT_EQ(0, impl->stop());
+    impl.reset();
+    releaseAbandonedCall(hold);
+
+    UIDLookupListener::Impl later;
+    EXPECT_EQ(static_cast<int>(TEEC_ERROR_GENERIC), later.stop());  // nothing registered
+    EXPECT_TRUE(client.expired()) << "the client is still alive";
+    EXPECT_TRUE(proxy.promote() == nullptr) << "the proxy of the service is still alive";
 }
 
 TEST_F(ServiceDeadlineTest, DeadlineIsSetBeforeStartWithinItsRange) {

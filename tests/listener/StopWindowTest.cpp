@@ -1,12 +1,15 @@
-// Stopping while the request thread has committed to a receive but not yet entered it. The
-// receive is held at its entry by the executable's own definition (ChannelGate), so the moment
-// that stop() cannot observe is produced on purpose rather than by chance.
+// Stopping while the request thread has committed to a receive but not yet entered it, or while
+// stop() has decided to unregister but not yet done so. The receive and the unregistration are
+// held at their entry by the executable's own definitions (ChannelGate), so the moments that one
+// thread cannot observe of the other are produced on purpose rather than by chance.
 
 #include <errno.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -120,59 +123,47 @@ TEST_F(StopWindowTest, EntryDelayedLessThanTheGraceReachesTheChannelBeforeTheUnr
 }
 
 // The held receive, once let go, is interrupted: stop() learns of its return at once rather than
-// waiting the grace period out, and the thread ends without another receive.
+// waiting the grace period out, and the thread ends without another receive. The gate orders
+// both threads, however long either is kept off the CPU: the receive goes on only once stop()
+// has logged its first line, by which time it holds new receives back, and the unregistration
+// only once the interrupted receive has returned.
 TEST_F(StopWindowTest, ReceiveInterruptedInTheGracePeriodEndsTheWaitAtOnce) {
     ASSERT_NO_FATAL_FAILURE(holdTheReceiveAfterARequest(gate::Release::WhenStopBegins));
     ravlink_host::scriptReceiveFailure(-1, EINTR);  // met by the held receive
+    gate::holdUnregistration(gate::Release::WhenTheHeldReceiveReturns);
     destroyInTheBackground();
     mDestroyer.join();
 
     const gate::Timeline timeline = gate::timeline();
-    if (timeline.forwarded - timeline.previousReturn >= kGrace) {
-        ravlink_host::takeViolations();
-        GTEST_SKIP() << "the request thread was kept off the CPU longer than the grace period";
-    }
-    // The gate lets the receive go at stop()'s first line; a thread that retries before stop()
-    // holds it back commits to a third receive, which the grace period then covers.
-    if (ravlink_host::callCount(Call::Receive) > 2) {
-        GTEST_SKIP() << "the request thread retried before stop() held it back, so this run "
-                        "cannot show the ordering";
-    }
-    // The commitment came after the previous return; waiting the grace out from it would put
-    // the unregistration a whole grace period after that return.
-    EXPECT_LT(micros(timeline.unregistered - timeline.previousReturn), micros(kGrace));
+    // Waiting the grace out from the commitment, which came before the held receive was
+    // entered, would put the unregistration most of a grace period after the return. Sooner
+    // than the return it comes only when the grace had run out before the receive went on.
+    EXPECT_LT(micros(timeline.unregistered - timeline.heldReturn), micros(kGrace) / 2);
     EXPECT_THAT(lines(),
                 Contains(debugLine(" Ravlink_rcv_req got restartsys, resending the request\n")));
     EXPECT_EQ(2u, ravlink_host::callCount(Call::Receive));
     EXPECT_EQ(Outcome::Unanswered, ravlink_host::await(mUnanswered, kWait).outcome);
 }
 
-struct GraceDelivery {
-    uint32_t uid;
-    std::vector<uint8_t> answer;
-    const char* errorLine;  // logged by the lookup, or null
-    // An application uid: the gate lets the receive go at stop()'s first line, so the lookup may
-    // still ask the service before stop() holds the service's worker back. The request is then
-    // answered by the service's answer, or refused while stopping after it asked; either way it
-    // is answered before the unregistration.
-    std::vector<uint8_t> answerIfAsked;
-};
-
 // A request waits in the channel while the receive's entry is held until stop() has begun: the
 // receive delivers it in the grace period, and it is answered before the listener unregisters,
-// an application uid with a refusal, since the service is not waited for while stopping.
+// an application uid with the service's answer, which a stop still asks for.
 TEST_F(StopWindowTest, RequestDeliveredInTheGracePeriodIsAnsweredBeforeTheUnregistration) {
     mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
-    const GraceDelivery cases[] = {
-            {1000, responseBytes(0, derivedUuid("1000")), nullptr, {}},
-            {10000, responseBytes(TEEC_ERROR_GENERIC, TEEC_UUID{}),
-             "get_uuid_from_uid: stopping: uid(10000) refused after 0 ms without an answer from "
-             "CalvorinService.",
-             responseBytes(0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0))))},
+    const struct {
+        uint32_t uid;
+        std::vector<uint8_t> answer;
+        size_t serviceCalls;
+    } cases[] = {
+            {1000, responseBytes(0, derivedUuid("1000")), 0},
+            {10000,
+             responseBytes(0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0)))),
+             1},
     };
-    for (const GraceDelivery& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.uid);
         if (!mListener) startListener();
+        mService->clearCalls();
         clearLog();  // the gate lets the receive go on at the first "stop" it finds logged
         ASSERT_NO_FATAL_FAILURE(holdTheReceiveAfterARequest(gate::Release::WhenStopBegins));
         const std::vector<uint8_t> request = requestBytes(CMD_GET_UUID_FROM_UID, c.uid);
@@ -190,23 +181,59 @@ TEST_F(StopWindowTest, RequestDeliveredInTheGracePeriodIsAnsweredBeforeTheUnregi
         }
         const ravlink_host::Reply reply = ravlink_host::await(ticket, kWait);
         ASSERT_EQ(Outcome::Answered, reply.outcome);
+        EXPECT_EQ(c.answer, reply.response);
         EXPECT_THAT(lines(), Contains(debugLine("received command id = 0x1000")));
-        if (c.answerIfAsked.empty() || mService->callCount() == 0) {
-            EXPECT_EQ(c.answer, reply.response);
-            if (c.errorLine != nullptr) {
-                EXPECT_THAT(lines(), Contains(errorLine(c.errorLine)));
-            }
-            EXPECT_EQ(0u, mService->callCount()) << "the service is not asked while stopping";
-        } else {
-            EXPECT_EQ(1u, mService->callCount());
-            if (reply.response != c.answerIfAsked) {
-                EXPECT_EQ(c.answer, reply.response);
-                EXPECT_EQ(1u, mLog.countWithPrefix("get_uuid_from_uid: stopping: uid(10000) "
-                                                   "refused after "));
-            }
-        }
+        EXPECT_EQ(c.serviceCalls, mService->callCount());
+        EXPECT_EQ(0u, mLog.countWithPrefix("get_uuid_from_uid: stopping: "));
         EXPECT_GT((timeline.unregistered - timeline.forwarded).count(), 0);
         EXPECT_EQ(Outcome::Unanswered, ravlink_host::await(mUnanswered, kWait).outcome);
+        gate::reset();
+    }
+}
+
+// A request reaches the pending receive after stop() has decided to unregister, before the
+// channel has: the thread must learn how the unregistration went before it answers. Unregistered,
+// the request can no longer be answered and is dropped, with no send on the dead handle; still
+// registered, it is answered, and the listener goes on serving until a later stop().
+TEST_F(StopWindowTest, RequestDeliveredWhileUnregisteringWaitsForTheUnregistrationsResult) {
+    stopListener();
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the unregistration fails" : "the unregistration succeeds");
+        auto impl = std::make_shared<UIDLookupListener::Impl>();
+        ASSERT_EQ(0, impl->start(static_cast<int>(kListenerId)));
+        ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait));
+        ravlink_host::clearRecords();
+        clearLog();
+        if (fails) ravlink_host::scriptUnregistrationFailure(-5);
+        gate::holdUnregistration(gate::Release::WhenOpened);
+        int stopped = 0;
+        std::thread stopper([&] { stopped = impl->stop(); });
+        ASSERT_TRUE(gate::waitUntilUnregistrationHeld(kWait));
+        const size_t returns = gate::receiveReturns();
+        const std::vector<uint8_t> request = requestBytes(CMD_GET_UUID_FROM_UID, 1000);
+        const ravlink_host::Ticket ticket =
+                ravlink_host::submit(kListenerId, request.data(), request.size());
+        EXPECT_TRUE(gate::waitForReceiveReturns(returns + 1, kWait));
+        gate::open();
+        stopper.join();
+
+        const ravlink_host::Reply reply = ravlink_host::await(ticket, kWait);
+        EXPECT_TRUE(reply.delivered);
+        if (fails) {
+            EXPECT_EQ(-5, stopped);
+            ASSERT_EQ(Outcome::Answered, reply.outcome);
+            EXPECT_EQ(responseBytes(0, derivedUuid("1000")), reply.response);
+            EXPECT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait));
+            EXPECT_EQ(0, impl->stop());
+        } else {
+            EXPECT_EQ(0, stopped);
+            EXPECT_EQ(Outcome::Unanswered, reply.outcome);
+            EXPECT_THAT(lines(), Contains(debugLine("dropping command id = 0x1000: the listener "
+                                                    "has been unregistered")));
+            EXPECT_EQ(0u, ravlink_host::callCount(Call::Send));
+        }
+        EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
+        EXPECT_THAT(ravlink_host::takeViolations(), ::testing::IsEmpty());
         gate::reset();
     }
 }

@@ -8,6 +8,7 @@
 #include <android/log.h>
 #include <binder/Status.h>
 #include <gmock/gmock.h>
+#include <hostbinder/HostServiceManager.h>
 
 #include "Hex.h"
 #include "ListenerFixture.h"
@@ -16,8 +17,8 @@
 namespace morrowgate::testing {
 namespace {
 
-using ::testing::Contains;
 using ravlink_host::Outcome;
+using ::testing::Contains;
 
 constexpr uint32_t kGeneric = 0xFFFF0000u;
 constexpr uint32_t kBadParameters = 0xFFFF0006u;
@@ -57,8 +58,7 @@ TEST_F(UidLookupTest, SystemAppAndRefusedUidsGiveExactBytesAndLines) {
     EXPECT_EQ(std::vector<uint8_t>(std::begin(systemUid0), std::end(systemUid0)), reply.response);
     reply = lookup(10000);
     ASSERT_EQ(Outcome::Answered, reply.outcome);
-    EXPECT_EQ(std::vector<uint8_t>(std::begin(appUid10000), std::end(appUid10000)),
-              reply.response);
+    EXPECT_EQ(std::vector<uint8_t>(std::begin(appUid10000), std::end(appUid10000)), reply.response);
     reply = lookup(20000);
     ASSERT_EQ(Outcome::Answered, reply.outcome);
     EXPECT_EQ(std::vector<uint8_t>(std::begin(refused), std::end(refused)), reply.response);
@@ -114,8 +114,8 @@ TEST_F(UidLookupTest, UidRangesAreAnsweredByTheirKind) {
         clearLog();
         const TEEC_UUID uuid = c.name ? derivedUuid(c.name) : kZeroUuid;
         expectAnswer(c.uid, c.status, uuid);
-        const std::string shown = std::string("get_uuid_from_uid: uid:") + c.shownUid +
-                                  " uuid:" + uuidText(uuid);
+        const std::string shown =
+                std::string("get_uuid_from_uid: uid:") + c.shownUid + " uuid:" + uuidText(uuid);
         EXPECT_THAT(lines(), Contains(debugLine(shown)));
         if (c.status == kBadParameters) {
             EXPECT_THAT(lines(), Contains(errorLine(std::string("get_uuid_from_uid: uid(") +
@@ -190,14 +190,13 @@ TEST_F(UidLookupTest, ServiceAnswersAreCheckedBeforeUse) {
         if (c.error == nullptr) {
             const TEEC_UUID uuid = derivedUuid(applicationName(c.packages, c.certificate));
             expectAnswer(uid, 0, uuid);
-            EXPECT_EQ(loopLines({debugLine("get_uuid_from_uid: uid:12345 uuid:" +
-                                                uuidText(uuid))}),
+            EXPECT_EQ(loopLines({debugLine("get_uuid_from_uid: uid:12345 uuid:" + uuidText(uuid))}),
                       lines());
         } else {
             expectAnswer(uid, kGeneric, kZeroUuid);
             EXPECT_EQ(loopLines({errorLine(c.error),
-                                      debugLine(std::string("get_uuid_from_uid: uid:12345 uuid:") +
-                                                kZeroText)}),
+                                 debugLine(std::string("get_uuid_from_uid: uid:12345 uuid:") +
+                                           kZeroText)}),
                       lines());
         }
     }
@@ -253,16 +252,16 @@ TEST_F(UidLookupTest, OversizedPackageAnswersAreRefusedWithoutOverflow) {
     const std::vector<std::string> thousandNames(1000, std::string(255, 'n'));
     mApps->setEntry(10002, appEntry(thousandNames, digestBytes(7)));
     expectAnswer(10002, kGeneric, kZeroUuid);
-    EXPECT_THAT(lines(), Contains(errorLine(
-                                 "get_uuid_from_uid: the length of package name is not right, "
-                                 "len:255000.")));
+    EXPECT_THAT(lines(),
+                Contains(errorLine("get_uuid_from_uid: the length of package name is not right, "
+                                   "len:255000.")));
 
     clearLog();
     mApps->setEntry(10003, appEntry({std::string(64 * 1024, 'm')}, digestBytes(8)));
     expectAnswer(10003, kGeneric, kZeroUuid);
-    EXPECT_THAT(lines(), Contains(errorLine(
-                                 "get_uuid_from_uid: the length of package name is not right, "
-                                 "len:65536.")));
+    EXPECT_THAT(lines(),
+                Contains(errorLine("get_uuid_from_uid: the length of package name is not right, "
+                                   "len:65536.")));
 }
 
 // Whatever the out-parameters hold, a failed question is refused the same way.
@@ -285,9 +284,9 @@ TEST_F(UidLookupTest, FailedQuestionsAreRefusedEvenWithData) {
         clearLog();
         expectAnswer(uid, kGeneric, kZeroUuid);
         EXPECT_EQ(loopLines({errorLine("get_uuid_from_uid: Failed to get info of uid(" +
-                                            std::to_string(uid) + ") from CalvorinService."),
-                                  debugLine("get_uuid_from_uid: uid:" + std::to_string(uid) +
-                                            " uuid:" + kZeroText)}),
+                                       std::to_string(uid) + ") from CalvorinService."),
+                             debugLine("get_uuid_from_uid: uid:" + std::to_string(uid) +
+                                       " uuid:" + kZeroText)}),
                   lines());
     }
 }
@@ -363,14 +362,65 @@ TEST_F(UidLookupWithoutServiceTest, AppUidsAreRefusedAndSystemUidsAnswered) {
     EXPECT_EQ(0u, mService->callCount());
 }
 
+// A start without the service: waiting, the default, it polls as API 30's getService does and
+// takes the service a poll finds; without waiting it looks once and logs only that the service
+// was not found, and app uids are refused.
+TEST_F(UidLookupWithoutServiceTest, StartWaitsForTheServiceUnlessToldNotTo) {
+    struct PlayedWait {
+        PlayedWait() {
+            android::hostbinder::setGetServiceWait(
+                    android::hostbinder::GetServiceWait::Api30BeforeBoot);
+        }
+        ~PlayedWait() {
+            android::hostbinder::setGetServiceWait(android::hostbinder::GetServiceWait::None);
+        }
+    } playedWait;
+    mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
+    const std::vector<LogLine> started{
+            debugLine("start"),
+            debugLine("registering listener to Ravlink is done!"),
+            debugLine("begin to create a thread!"),
+    };
+    for (const bool wait : {false, true}) {
+        SCOPED_TRACE(wait ? "waiting" : "without waiting");
+        clearLog();
+        auto impl = std::make_shared<UIDLookupListener::Impl>();
+        if (!wait) impl->set_wait_for_service(false);
+        // Registered as the first poll is announced, so that the poll after it finds it.
+        if (wait) mLog.runAtLine("Waiting for service", [this] { publishService(); });
+        ASSERT_EQ(0, impl->start(static_cast<int>(kListenerId)));
+        const std::vector<LogLine> polls = mLog.linesWithTag("ServiceManager");
+        if (wait) {
+            EXPECT_EQ(started, lines());
+            ASSERT_EQ(1u, polls.size());
+            EXPECT_EQ((LogLine{ANDROID_LOG_INFO, "ServiceManager",
+                               "Waiting for service "
+                               "'com.tarvelon.ostrel.kelmo.service.calvorin.GetClientAppInfo' on "
+                               "'/dev/binder'..."}),
+                      polls[0]);
+            EXPECT_EQ(responseBytes(
+                              0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0)))),
+                      lookup(10000).response);
+        } else {
+            std::vector<LogLine> expected = started;
+            expected.insert(expected.begin() + 1,
+                            errorLine("start: Failed to get service of CalvorinService ret:0"));
+            EXPECT_EQ(expected, lines());
+            EXPECT_TRUE(polls.empty());
+            EXPECT_EQ(responseBytes(kGeneric, kZeroUuid), lookup(10000).response);
+        }
+        ASSERT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait));
+        EXPECT_EQ(0, impl->stop());
+    }
+}
+
 // The service's process dies mid-run: app uids are refused from then on, system uids answered.
 TEST_F(UidLookupWithoutServiceTest, ServiceDeathRefusesAppUidsOnly) {
     publishService();
     mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
     startListener();
     ravlink_host::Reply reply = lookup(10000);
-    EXPECT_EQ(responseBytes(0, derivedUuid(applicationName({"com.example.app"},
-                                                           digestBytes(0)))),
+    EXPECT_EQ(responseBytes(0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0)))),
               reply.response);
     killService();
     reply = lookup(10000);

@@ -1,10 +1,11 @@
 // Construct, start and destroy at random moments while three secure-world threads send a mix of
 // system, application, refused, unknown-command and empty requests. Every answer is compared
 // with bytes computed outside the code, every request the listener was given (the channel
-// delivered it) and must answer is answered, no call may reach the channel on an unregistered
-// handle, and stopping stays quicker than the grace period at the 99th percentile. CI runs
-// MORROWGATE_STOP_CYCLES (default 200) cycles; scripts/run-stop-cycles.sh runs 10,000 and prints
-// the summary line this test writes.
+// delivered it) and must answer is answered, and by the service's answer for an application uid
+// even while a stop runs, for the service answers at once; no call may reach the channel on an
+// unregistered handle, and stopping stays quicker than the grace period at the 99th percentile.
+// CI runs MORROWGATE_STOP_CYCLES (default 200) cycles; scripts/run-stop-cycles.sh runs 10,000 and
+// prints the summary line this test writes.
 
 #include <algorithm>
 #include <atomic>
@@ -180,6 +181,7 @@ TEST_F(StopCycleTest, RandomStopsUnderLoadAnswerRightAndMakeNoCallOnADeadHandle)
     RecordProperty("summary", summary);
 
     EXPECT_EQ(0u, tally.wrong.load());
+    EXPECT_EQ(0u, tally.refusedStopping.load()) << "application uids refused while stopping";
     EXPECT_EQ(0u, tally.deliveredUnanswered.load());
     EXPECT_THAT(violations, ::testing::IsEmpty());
     EXPECT_GT(tally.answered.load(), 0u);

@@ -26,8 +26,8 @@ protected:
     void SetUp() override {
         mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
         publishService();
-        mAppAnswer = responseBytes(
-                0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0))));
+        mAppAnswer =
+                responseBytes(0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0))));
         mSystemAnswer = responseBytes(0, derivedUuid("1"));
     }
 
@@ -92,8 +92,8 @@ TEST_F(StressTest, StartStopCyclesWithSendersThroughoutLoseNoAnswer) {
     }
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         startListener();
-        // Stop meets a request in flight: an app uid held in the service, which it answers at
-        // once. Requests keep arriving behind it.
+        // Stop meets a request in flight: an app uid held in the service, which it refuses at
+        // the stop's bound. Requests keep arriving behind it.
         ScriptedAppInfoService::Hold hold = mService->hold();
         ASSERT_TRUE(mService->waitForHeldCalls(1, kWait)) << "cycle " << cycle;
         clearLog();
@@ -174,9 +174,9 @@ TEST_F(StressTest, ServiceDeathMidRunRefusesAppUidsAndHangsNothing) {
     EXPECT_GT(afterDeath.load(), 0u);
 }
 
-// A service call held while the listener is destroyed: the destruction does not wait for it,
-// the request is refused on a live handle, and requests queued behind it are never delivered,
-// so left unanswered rather than sent on a dead handle.
+// A service call held while the listener is destroyed: the destruction waits for it no longer
+// than its bound, the request is refused on a live handle, and requests queued behind it are never
+// delivered, so left unanswered rather than sent on a dead handle.
 TEST_F(StressTest, HeldServiceCallDuringStopIsRefusedBeforeUnregistering) {
     for (int round = 0; round < 50; ++round) {
         startListener();

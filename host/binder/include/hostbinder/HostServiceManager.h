@@ -3,9 +3,10 @@
 // On this host every service added with addService counts as living in a process of its own.
 // getService and checkService hand its clients a proxy binder that carries each transaction to
 // it as bytes: queryLocalInterface on the proxy gives null, the service reads a parcel of its own
-// and the client gets a copy of the reply. getService does not wait for a missing service;
-// waitForService waits with no time limit, until the name is added or resetServiceManager(), and
-// logs "Waited one second for NAME" (W/ServiceManager) each second, as API 30's does.
+// and the client gets a copy of the reply. getService does not wait for a missing service unless
+// a test plays API 30's wait (setGetServiceWait); waitForService waits with no time limit, until
+// the name is added or resetServiceManager(), and logs "Waited one second for NAME"
+// (W/ServiceManager) each second, as API 30's does.
 //
 // Registration notices: the service manager's AIDL interface (android::os::IServiceManager,
 // through interface_cast of IInterface::asBinder(defaultServiceManager())) takes
@@ -60,8 +61,9 @@ status_t removeService(const String16& name);
 void killServiceManager();
 
 // Forgets every service, each as if its process had died, and every notification callback, and
-// sends every thread waiting in waitForService away with null, as a device's does when the
-// service manager refuses the call. Keeps tests apart.
+// sends every thread waiting in waitForService or getService away with null, as a device's does
+// when the service manager refuses the call; getService waits again as the process began (see
+// setGetServiceWait). Keeps tests apart.
 void resetServiceManager();
 
 // The next checkService or getService of |name| finds the service, and its process dies before
@@ -72,6 +74,20 @@ void killServiceAtNextLookup(const String16& name);
 // The next |count| registerForNotifications calls are refused with EX_SECURITY, as when the
 // policy does not let the caller find the service. reset forgets what is left of them.
 void refuseNotifications(size_t count);
+
+// How getService treats a name that is not registered.
+enum class GetServiceWait {
+    None,  // null at once, as checkService
+    // API 30's wait, before sys.boot_completed is 1 and after: a poll every 100 ms, or every 1 s,
+    // for 5 s in all, each logged "Waiting for service 'NAME' on '/dev/binder'..."
+    // (I/ServiceManager) before its pause; the service a poll finds is returned, and after the
+    // last, null, logged "Service NAME didn't start. Returning NULL" (W/ServiceManager).
+    Api30BeforeBoot,
+    Api30AfterBoot,
+};
+// From the next getService on, until resetServiceManager(). A process starts with None, or with
+// what MORROWGATE_HOST_GETSERVICE_WAIT names: api30-before-boot or api30-after-boot.
+void setGetServiceWait(GetServiceWait wait);
 
 // Sync point: true once at least |count| threads wait in waitForService(|name|); false if
 // |timeout| passed first.
