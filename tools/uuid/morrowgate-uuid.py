@@ -18,7 +18,7 @@ import re
 import struct
 import sys
 
-VERSION = "2.0.0"
+VERSION = "2.1.0"
 # The namespace of every UUID the listener derives, as the build sets it
 # (-DMORROWGATE_UID_NAMESPACE); an installed copy carries its build's.
 UID_NAMESPACE = "BF90145D-353A-47E1-A7DF-04616F94D779"
