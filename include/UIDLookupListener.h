@@ -1,47 +1,27 @@
 /*
  * UIDLookupListener: answers the secure world's "uid -> TEEC_UUID" requests.
  *
- * A host process constructs one UIDLookupListener with its listener id and calls start(). The
- * listener then registers with the secure-channel library and serves requests on a thread of its
- * own. Destroying the object stops the service: it unregisters, waits for the request thread to
- * end and releases the client-app-info connection (later, when a service call still holds it;
- * see below).
+ * A host constructs one UIDLookupListener with its listener id and calls start(). The listener
+ * registers with the secure-channel library and serves requests on a thread of its own.
+ * Destroying the object stops the service.
  *
- * Threading and stop contract:
- *  - The constructor, set_service_deadline_ms(), start() and the destructor run on the host's
- *    thread. They must not be called concurrently with one another.
- *  - Requests are handled one at a time on the request thread. Every request the channel delivers
- *    (its receive returns it) while the listener is registered is answered before the listener
- *    unregisters, one delivered after destruction has begun too; requests still queued in the
- *    channel when the listener unregisters are never delivered and so never answered. One
- *    delivery cannot be answered: when the request thread has waited in its receive for longer
- *    than the grace period, the unregistration is what ends that receive, and a request the
- *    channel hands it at that very instant, before the thread has reported the receive's
- *    return, meets an unregistered handle.
- *  - The client-app-info service is asked on a worker thread, and a lookup waits for it for the
- *    service deadline at most (Impl::kDefaultServiceDeadlineMs, 5 s, unless the host set another
- *    before start()). An application uid whose call has not returned by then is answered
- *    TEEC_ERROR_GENERIC, and so is every further application uid, at once, until that call
- *    returns; system uids are answered meanwhile as ever. Once destruction has begun, the
- *    service is still asked, but waited for no longer than Impl::StopHandshake::kReceiveGraceNs
- *    (20 ms) from the start of the destruction, or what remains of the deadline if that is
- *    shorter: an application uid it has not answered by then is answered TEEC_ERROR_GENERIC,
- *    and one that comes after that bound is answered so without asking.
- *  - Destruction therefore waits on a stuck service for that bound at most. It waits for the
- *    request being handled, if any, and at most a further 20 ms when the request thread has just
- *    committed to its next receive; a thread that has long been waiting in its receive costs it
- *    nothing. A service call still out is left to its worker, which ends once the call returns;
- *    what it holds is freed by a later stop() in the process, or never if the process exits
- *    first.
- *  - If unregistration fails while the object is destroyed, the service cannot be stopped: the
- *    request thread keeps serving and its state is kept alive for the rest of the process.
- *
- * What the device's secure-channel library must do for the stop to be clean: end a receive
- * pending on a handle when that handle is unregistered, since nothing else wakes the request
- * thread; and make a receive made on a handle after its unregistration return nonzero at once,
- * without blocking. The listener cannot rule that last call out, only make it rare: a request
- * thread kept off the CPU for longer than the grace period between committing to a receive and
- * entering it makes it (see Impl::StopHandshake). The loop then ends as after any failed receive.
+ * What a host may rely on:
+ *  - The constructor, the setters, start() and the destructor run on the host's thread, one at
+ *    a time.
+ *  - Requests are handled one at a time. Every request the channel delivers while the listener
+ *    is registered is answered before it unregisters, except one that arrives within
+ *    microseconds of the unregistration of a long-idle receive (listener/StopHandshake.cpp).
+ *  - The client-app-info service is asked on a worker thread, for the service deadline at most
+ *    (5 s unless set). A uid it has not answered by then is refused, and so is every further
+ *    application uid until that call returns. System uids are always answered.
+ *  - During a stop the service is still asked, but waited for no longer than
+ *    StopHandshake::kReceiveGraceNs (20 ms) from the stop's start, or the rest of the deadline
+ *    if shorter. A stop never waits longer on a stuck service; a call still out is left to its
+ *    worker, which a later stop() in the process frees once the call has returned.
+ *  - If unregistration fails, the service cannot be stopped: the request thread keeps serving
+ *    and its state is kept for the rest of the process.
+ *  - The secure-channel library must end a receive pending on a handle when that handle is
+ *    unregistered, and fail at once a receive made on it afterwards.
  */
 #pragma once
 
@@ -57,6 +37,9 @@
 #include "morrowgate/UidNamespace.h"
 
 class GetAppInfoForTA;
+namespace morrowgate {
+class AppInfoWorker;
+}
 
 class UIDLookupListener {
 public:
@@ -104,13 +87,12 @@ public:
     // value outside 1 to kMaxServiceDeadlineMs, or TEEC_ERROR_GENERIC while registered (the
     // request thread reads it); the deadline is unchanged on either refusal.
     int set_service_deadline_ms(int64_t deadlineMs);
-    // How a start() that creates the client looks the client-app-info service up. Waiting, the
-    // default, it asks as getService does, which on API 30 waits up to 5 s for a service not yet
-    // registered, logging "Waiting for service ..." under the tag ServiceManager at each poll;
-    // without waiting it asks once, as checkService does. Either way a service not found is
-    // logged "start: Failed to get service of CalvorinService ret:0" and the listener starts
-    // without it. For a host that follows the service's registrations itself and starts the
-    // listener anew when it appears, as morrowgate_listenerd does.
+    // How start() looks the client-app-info service up when it creates the client: waiting, the
+    // default, as getService does (on API 30 up to 5 s for a service not yet registered, logging
+    // "Waiting for service ..." at each poll), or once, as checkService does. A service not found
+    // is logged "start: Failed to get service of CalvorinService ret:0" and the listener starts
+    // without it. For a host that follows the service's registrations itself, as
+    // morrowgate_listenerd does.
     void set_wait_for_service(bool wait);
 
     // Request loop: the body of the request thread; ends the thread with pthread_exit().
@@ -129,58 +111,30 @@ public:
                              unsigned long outLength);
     TEEC_Result convert_string_to_uuid(char* text, TEEC_UUID* uuid);
 
-    // Orders stop() against the request thread so that every request the channel delivers while
-    // the listener is registered is answered, and no call reaches the secure channel with an
-    // unregistered handle, as far as the channel's four functions allow.
-    //
-    // stop() raises the stopping flag, then waits until no request is being handled and a
-    // committed receive has had the grace period (below). While the flag is raised the request
-    // thread commits to no new receive, but the receive it is in may still bring a request: the
-    // thread reports the receive's return at once, is handling from that moment, and stop() waits
-    // for that answer too. Only a report made after stop() has decided to unregister waits, to
-    // learn whether the unregistration succeeded; the thread ends if it did. A delivered request
-    // is therefore answered on a live handle, and none is answered on a dead one.
-    //
-    // Two gaps remain, one at each edge of the receive, since nothing the thread does inside
-    // Ravlink_receive_req can be seen from outside. Before it: a receive the thread has committed
-    // to (it has read the handle under the lock) but not yet entered looks exactly like one
-    // waiting inside, and the unregistration, the only way to wake it, is what a late entry then
-    // meets. stop() therefore does not unregister until the thread has been committed for
-    // kReceiveGraceNs: only a thread kept off the CPU for longer than that between the two can
-    // still enter late, and the channel must then fail that receive at once. After it: a receive
-    // that returns a request at the instant of the unregistration, before the thread could report
-    // it, leaves a delivered request that can no longer be answered, and the thread drops it.
-    // That takes a request arriving within microseconds of the unregistration of a receive that
-    // has waited for longer than the grace period.
+    // Orders stop() against the request thread: every delivered request is answered on a live
+    // handle, none on a dead one. The reasoning is in listener/StopHandshake.cpp.
     class StopHandshake {
     public:
-        // About twice the longest gap measured between the commitment and the channel's check
-        // of the handle (10.4 ms, with the CPUs shared four ways, when the thread waits out
-        // others' time slices; 2.3 ms at most without that load). A stop pays it only when it
-        // comes that soon after a commitment and no request ends the receive meanwhile.
+        // How long a receive the thread has committed to is given to enter the channel before
+        // stop() unregisters; also the longest a stop waits for the service.
         static constexpr int64_t kReceiveGraceNs = 20 * 1000 * 1000;
 
         explicit StopHandshake(void*& handle);
         ~StopHandshake();
 
-        // Request thread, before each receive: waits while stopping, then records the commitment
-        // and returns the handle to receive on, or null once the listener is unregistered.
+        // Request thread, before each receive: the handle to receive on, null once unregistered.
         void* commitToReceive();
-        // Request thread, as soon as the receive has returned, whatever it returned; |delivered|
-        // when it brought a request. For a delivered request, true when the thread is to handle
-        // it (endRequest() follows), false when the listener was unregistered first.
+        // Request thread, as the receive returns: whether to handle the request it |delivered|
+        // (endRequest() follows), false when the listener was unregistered first.
         bool receiveReturned(bool delivered);
-        // Request thread, once the request has been answered (or passed over).
+        // Request thread, once the request is answered or passed over.
         void endRequest();
 
-        // stop(), before it unregisters: holds back new commitments from now on; true when a
-        // request is being handled...
+        // stop(): holds back new receives; true when a request is being handled.
         bool beginStop();
-        // ...then waits until no request is being handled and a committed receive has had the
-        // grace period.
+        // stop(): waits for the request being handled, and a committed receive's grace period.
         void awaitQuiet();
-        // stop(), after the unregistration: clears the handle if it succeeded and lets the
-        // request thread go on.
+        // stop(), after unregistering: clears the handle if |unregistered|; the thread goes on.
         void finishStop(bool unregistered);
 
     private:
@@ -211,14 +165,10 @@ public:
     bool mWaitForService;
     StopHandshake mStopHandshake;
 
-    // Asks the client-app-info service for the lookup, under the deadline; see
-    // listener/AppInfoWorker.h.
-    class AppInfoWorker;
     int64_t mServiceDeadlineMs;
-    // Between start() and stop(); a lookup made through the public member on an Impl that was
-    // not started, which has none, asks the service on the calling thread and waits without a
-    // deadline.
-    std::unique_ptr<AppInfoWorker> mAppInfoWorker;
+    // Asks the service under the deadline (listener/AppInfoWorker.h), between start() and
+    // stop(). A lookup on an Impl not started asks on the calling thread, with no deadline.
+    std::unique_ptr<morrowgate::AppInfoWorker> mAppInfoWorker;
 
 private:
     Impl(const Impl&) = delete;

@@ -9,7 +9,7 @@
 #include "ListenerLog.h"
 #include "MonotonicWait.h"
 
-using AppInfoWorker = UIDLookupListener::Impl::AppInfoWorker;
+using morrowgate::AppInfoWorker;
 using morrowgate::Guard;
 using morrowgate::kNsPerMs;
 using morrowgate::monotonicNs;

@@ -30,9 +30,11 @@
 
 #include <utils/String16.h>
 
-#include "UIDLookupListener.h"
+class GetAppInfoForTA;
 
-class UIDLookupListener::Impl::AppInfoWorker {
+namespace morrowgate {
+
+class AppInfoWorker {
 public:
     // What one call brought back.
     struct Answer {
@@ -107,3 +109,5 @@ private:
     bool mQuit = false;
     bool mAbandoned = false;
 };
+
+}  // namespace morrowgate

@@ -13,6 +13,8 @@
 #include "RavlinkAPI.h"
 #include "morrowgate/ListenerRecords.h"
 
+using morrowgate::AppInfoWorker;
+
 namespace {
 
 void* requestThreadEntry(void* impl) {

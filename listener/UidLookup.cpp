@@ -26,7 +26,7 @@ namespace identity = morrowgate::identity;
 // The operation's name, with which its log lines begin (the log tag is UIDL_LOG_TAG).
 const char kOperation[] = "get_uuid_from_uid";
 
-using AppInfoWorker = UIDLookupListener::Impl::AppInfoWorker;
+using morrowgate::AppInfoWorker;
 
 int asLogInt(size_t value) {
     return static_cast<int>(std::min<size_t>(value, INT_MAX));

@@ -118,7 +118,7 @@ ravlink_host::Reply DaemonTest::lookup(uint32_t uid) {
     ravlink_host::Reply reply =
             ravlink_host::sendRequest(kListenerId, request.data(), request.size(), kWait);
     // Back in a receive before the test goes on: a rebuild or stop that meets the listener
-    // between two requests could meet the gap UIDLookupListener::Impl::StopHandshake describes.
+    // between two requests could meet the gap listener/StopHandshake.cpp describes.
     if (reply.outcome == ravlink_host::Outcome::Answered) {
         EXPECT_TRUE(ravlink_host::waitForReceivePending(kListenerId, kWait, receives + 1));
     }

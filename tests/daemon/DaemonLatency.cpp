@@ -4,7 +4,7 @@
 //   stop:    from SIGTERM to the exit of the morrowgate_listenerd executable.
 // Each is measured twice: with the event |idle| ms after the listener entered its receive, as on
 // a device, and at once, when the listener's stop waits out the grace it gives a receive it has
-// just committed to (UIDLookupListener::Impl::StopHandshake).
+// just committed to (listener/StopHandshake.cpp).
 // With the client-app-info service absent and the host's getService waiting as API 30's does at
 // boot (a poll every 100 ms, 5 s in all):
 //   start:   from run() to the first system uid answered, in-process;

@@ -65,7 +65,7 @@ protected:
     void startListener();
     // Destroys the listener once its thread waits in a receive, so that no test leans on the
     // grace period that covers a receive committed to but not yet entered (see
-    // UIDLookupListener::Impl::StopHandshake).
+    // listener/StopHandshake.cpp).
     void stopListener();
     // Releases |hold|, whose call the listener gave up waiting for, and waits until the worker
     // has logged that the call returned: it then makes no further use of the service, so that
