@@ -15,7 +15,8 @@ namespace {
 
 using Impl = UIDLookupListener::Impl;
 
-enum Option { kListenerId, kServiceDeadline, kFollowService, kHelp, kVersion };
+// kOptionCount ends the list: it sizes what is kept per option.
+enum Option { kListenerId, kServiceDeadline, kFollowService, kHelp, kVersion, kOptionCount };
 
 const std::vector<morrowgate::OptionEntry> kOptions = {
         {"listener-id", 0, true, kListenerId},
@@ -115,8 +116,6 @@ bool addFollowedService(const std::string& name, std::vector<std::string>* follo
 
 }  // namespace
 
-DaemonCommand::DaemonCommand() : serviceDeadlineMs(Impl::kDefaultServiceDeadlineMs) {}
-
 bool parseListenerId(const std::string& text, uint32_t* id, std::string* error) {
     uint64_t value = 0;
     switch (readNumber(text, true, UINT32_MAX, &value)) {
@@ -145,7 +144,7 @@ DaemonCommand parseDaemonCommand(int argc, char* const argv[]) {
         command.error = morrowgate::unexpectedArgument(line.operands.front());
         return command;
     }
-    bool given[kVersion + 1] = {};
+    bool given[kOptionCount] = {};
     for (const morrowgate::ParsedOption& option : line.options) {
         const bool once = option.id == kListenerId || option.id == kServiceDeadline;
         if (given[option.id] && once) {
@@ -156,14 +155,15 @@ DaemonCommand parseDaemonCommand(int argc, char* const argv[]) {
         bool read = true;
         switch (option.id) {
             case kListenerId:
-                read = parseListenerId(option.value, &command.listenerId, &command.error);
+                read = parseListenerId(option.value, &command.settings.listenerId, &command.error);
                 break;
             case kServiceDeadline:
-                read = parseServiceDeadline(option.value, &command.serviceDeadlineMs,
+                read = parseServiceDeadline(option.value, &command.settings.serviceDeadlineMs,
                                             &command.error);
                 break;
             case kFollowService:
-                read = addFollowedService(option.value, &command.followedServices, &command.error);
+                read = addFollowedService(option.value, &command.settings.followedServices,
+                                          &command.error);
                 break;
             case kHelp:
             case kVersion:

@@ -5,21 +5,16 @@
 #include <stdint.h>
 
 #include <string>
-#include <vector>
+
+#include "DaemonSettings.h"
 
 constexpr int kExitUsage = 2;  // a bad command line; nothing was started
 
 struct DaemonCommand {
     enum class Action { Run, Help, Version, Refuse };
     Action action = Action::Refuse;
-    // The id the secure channel registers the listener under, as the channel takes it.
-    uint32_t listenerId = 0;
-    int64_t serviceDeadlineMs;  // the listener's default unless given
-    // Services besides the client-app-info service whose return rebuilds the listener.
-    std::vector<std::string> followedServices;
-    std::string error;  // for Refuse: one line saying what is wrong
-
-    DaemonCommand();
+    DaemonSettings settings;  // for Run; what the line does not give keeps its default
+    std::string error;        // for Refuse: one line saying what is wrong
 };
 
 // Reads argv the way getopt_long does (also --listener-id=ID and unambiguous abbreviations).

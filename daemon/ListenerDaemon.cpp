@@ -18,7 +18,7 @@ long long millisecondsOf(std::chrono::milliseconds delay) {
 
 }  // namespace
 
-ListenerDaemon::ListenerDaemon(const Settings& settings)
+ListenerDaemon::ListenerDaemon(const DaemonSettings& settings)
     : mSettings(settings),
       mEvents(std::make_shared<DaemonEvents>(1 + settings.followedServices.size())),
       mManagerWatch(mEvents),

@@ -24,27 +24,18 @@
 #include <vector>
 
 #include "DaemonEvents.h"
+#include "DaemonSettings.h"
 #include "RetryDelay.h"
 #include "ServiceWatcher.h"
 #include "UIDLookupListener.h"
 
 class ListenerDaemon {
 public:
-    struct Settings {
-        uint32_t listenerId = 0;
-        int64_t serviceDeadlineMs = UIDLookupListener::Impl::kDefaultServiceDeadlineMs;
-        // Watched besides the client-app-info service, by their registered names.
-        std::vector<std::string> followedServices;
-        // Between attempts to start a listener, and to ask for a service's notices.
-        std::chrono::milliseconds firstRetryDelay = RetryDelay::kFirst;
-        std::chrono::milliseconds longestRetryDelay = RetryDelay::kLongest;
-    };
-
     static constexpr int kExitStopped = 0;
     static constexpr int kExitFailed = 1;  // a listener could not be stopped
     static constexpr int kExitServiceManagerDied = 3;
 
-    explicit ListenerDaemon(const Settings& settings);
+    explicit ListenerDaemon(const DaemonSettings& settings);
     // After run() has returned, or if it was never called. Stops a listener that run() left
     // running; one that still cannot be stopped is kept for the rest of the process, since its
     // request thread uses it.
@@ -80,7 +71,7 @@ private:
     std::vector<uint64_t> liveAppearances() const;
     Clock::time_point nextDeadline() const;
 
-    const Settings mSettings;
+    const DaemonSettings mSettings;
     const std::shared_ptr<DaemonEvents> mEvents;
     ServiceManagerWatch mManagerWatch;
     std::vector<Watch> mWatches;

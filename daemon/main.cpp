@@ -33,11 +33,7 @@ int main(int argc, char** argv) {
             break;
     }
 
-    ListenerDaemon::Settings settings;
-    settings.listenerId = command.listenerId;
-    settings.serviceDeadlineMs = command.serviceDeadlineMs;
-    settings.followedServices = command.followedServices;
-    ListenerDaemon daemon(settings);
+    ListenerDaemon daemon(command.settings);
     if (!startStopSignalThread([&daemon](int signalNumber) {
             daemon.requestStop(signalNumber == SIGTERM ? "SIGTERM received" : "SIGINT received");
         })) {

@@ -34,8 +34,8 @@ protected:
         mHal.clear();
     }
 
-    static ListenerDaemon::Settings bridgedSettings() {
-        ListenerDaemon::Settings settings = testSettings();
+    static DaemonSettings bridgedSettings() {
+        DaemonSettings settings = testSettings();
         settings.followedServices = {kRavlinkChannelInstance};
         return settings;
     }
@@ -79,7 +79,7 @@ TEST_F(DaemonBridgeTest, HalDeathEndsTheLoopAndItsReturnRebuildsTheListener) {
 TEST_F(DaemonBridgeTest, ListenerWaitsForAHalThatIsNotUpYetByItsNotice) {
     killHal();
     publishService();
-    ListenerDaemon::Settings settings = bridgedSettings();
+    DaemonSettings settings = bridgedSettings();
     settings.firstRetryDelay = std::chrono::hours(1);
     settings.longestRetryDelay = std::chrono::hours(1);
     startDaemon(settings);

@@ -69,7 +69,7 @@ int main() {
     __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);  // as a device shows D lines
 
     android::sp<morrowgate::bridge::HostChannelService> hal = morrowgate::bridge::startHostHal();
-    ListenerDaemon::Settings settings;
+    DaemonSettings settings;
     settings.listenerId = kListenerId;
     settings.followedServices = {morrowgate::bridge::kRavlinkChannelInstance};
     ListenerDaemon daemon(settings);

@@ -31,8 +31,8 @@ std::vector<uint8_t> refusal() {
     return responseBytes(TEEC_ERROR_GENERIC, TEEC_UUID{});
 }
 
-ListenerDaemon::Settings testSettings() {
-    ListenerDaemon::Settings settings;
+DaemonSettings testSettings() {
+    DaemonSettings settings;
     settings.listenerId = kListenerId;
     settings.firstRetryDelay = std::chrono::milliseconds(1);
     settings.longestRetryDelay = std::chrono::milliseconds(8);
@@ -74,7 +74,7 @@ void DaemonTest::killService() {
     ASSERT_EQ(android::OK, sample::killSampleService());
 }
 
-void DaemonTest::startDaemon(const ListenerDaemon::Settings& settings) {
+void DaemonTest::startDaemon(const DaemonSettings& settings) {
     mDaemon = std::make_unique<ListenerDaemon>(settings);
     mMain = std::thread([this] {
         mStatus = mDaemon->run();

@@ -32,7 +32,7 @@ std::vector<uint8_t> refusal();
 
 // The settings of a daemon under test: kListenerId, and retries after 1, 2, 4 and then 8 ms, so
 // that they cost the tests little; nothing synchronises on those waits.
-ListenerDaemon::Settings testSettings();
+DaemonSettings testSettings();
 
 class DaemonTest : public RavlinkTest {
 protected:
@@ -51,7 +51,7 @@ protected:
     void killService();
 
     // Constructs the daemon and runs it on a thread of its own, its main thread.
-    void startDaemon(const ListenerDaemon::Settings& settings = testSettings());
+    void startDaemon(const DaemonSettings& settings = testSettings());
     // Waits until the daemon asks for the client-app-info service's notices.
     void waitUntilWatching();
     // Waits until the daemon has built its |count|-th listener and that one waits for a request.

@@ -64,7 +64,7 @@ bool measureRebuilds(int runs, std::chrono::milliseconds idle, const char* what)
     LogCapture log;
     ravlink_host::reset();
     android::hostbinder::resetServiceManager();
-    ListenerDaemon::Settings settings;
+    DaemonSettings settings;
     settings.listenerId = kListenerId;
     ListenerDaemon daemon(settings);
     int status = -1;
@@ -123,7 +123,7 @@ bool measureStartsWithoutTheService(int runs) {
         android::hostbinder::setGetServiceWait(
                 android::hostbinder::GetServiceWait::Api30BeforeBoot);
         log.clear();
-        ListenerDaemon::Settings settings;
+        DaemonSettings settings;
         settings.listenerId = kListenerId;
         const Clock::time_point began = Clock::now();
         ListenerDaemon daemon(settings);

@@ -113,9 +113,9 @@ TEST(DaemonCommandTest, ActionsAndTheirSettings) {
         SCOPED_TRACE(c.arguments.front());
         const DaemonCommand command = parse(c.arguments);
         EXPECT_EQ(c.action, command.action) << command.error;
-        EXPECT_EQ(c.id, command.listenerId);
-        EXPECT_EQ(c.deadlineMs, command.serviceDeadlineMs);
-        EXPECT_EQ(c.followed, command.followedServices);
+        EXPECT_EQ(c.id, command.settings.listenerId);
+        EXPECT_EQ(c.deadlineMs, command.settings.serviceDeadlineMs);
+        EXPECT_EQ(c.followed, command.settings.followedServices);
     }
 }
 

@@ -52,7 +52,7 @@ TEST_F(DaemonSignalTest, HeldServiceCallIsAnsweredAtTheDeadlineAndSigtermStopsAt
                    std::vector<uint8_t>* certificate,
                    bool* ok) { return apps->request(uid, packageNames, certificate, ok); });
     ASSERT_EQ(android::OK, sample::registerSampleService(service));
-    ListenerDaemon::Settings settings = testSettings();
+    DaemonSettings settings = testSettings();
     settings.serviceDeadlineMs = kDeadlineMs;
     startDaemon(settings);
     gDaemon = mDaemon.get();

@@ -194,7 +194,7 @@ TEST_F(DaemonTest, FailureAfterASuccessIsTriedAgainAfterTheFirstDelay) {
 }
 
 TEST_F(DaemonTest, ServiceThatAppearsCutsTheWaitBeforeTheNextAttemptShort) {
-    ListenerDaemon::Settings settings = testSettings();
+    DaemonSettings settings = testSettings();
     settings.firstRetryDelay = std::chrono::hours(1);
     settings.longestRetryDelay = std::chrono::hours(1);
     ravlink_host::scriptRegistration(-1);
@@ -283,7 +283,7 @@ TEST_F(DaemonTest, RefusedNoticesAreAskedForAgainAfterAGrowingDelay) {
 // return builds it anew, each said once; the client-app-info service is followed as ever.
 TEST_F(DaemonTest, FollowedServiceThatComesBackRebuildsTheListener) {
     const char kHal[] = "vendor.example.IChannel/default";
-    ListenerDaemon::Settings settings = testSettings();
+    DaemonSettings settings = testSettings();
     settings.followedServices = {kHal};
     auto publishHal = [&] {
         ASSERT_EQ(android::OK, android::defaultServiceManager()->addService(
