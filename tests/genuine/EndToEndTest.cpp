@@ -249,6 +249,8 @@ TEST_F(EndToEnd, HalKilledAndRestartedIsFollowedWithNothingLeftRegistered) {
                                              "died",
                                      kStepTimeout));
     ASSERT_EQ(mWorld->waitForReceivePending(mListenerId, kStepTimeout), std::optional(true));
+    // The rebuilt listener registered once with the new HAL.
+    EXPECT_EQ(mWorld->registrations(), std::optional<size_t>(1));
     for (const Case& c : requestCases()) expectAnswer(c);
     // TearDown: once the daemon stops, the new HAL holds no registration of it.
 }
@@ -372,10 +374,10 @@ TEST_F(EndToEnd, RandomMomentStopsUnderLoad) {
            stops, answered, refusedWhileStopping, wrong);
 }
 
-// The service manager killed and started again is not covered yet: the daemon and the HAL must
-// then be started as init would restart them (servicemanager.rc's onrestart), and the daemon
-// follows the service manager's death. A fixture for it starts its own service manager
-// (main.cpp's environment starts the suite's once).
+// The service manager killed and started again belongs here, with the daemon and the HAL then
+// started again as init would start them. main.cpp's environment starts the suite's one service
+// manager; this process's own defaultServiceManager() is cached for the process's life and dies
+// with it, so a scenario that restarts it makes its checks from processes started after that.
 
 }  // namespace
 }  // namespace morrowgate::testing::guest

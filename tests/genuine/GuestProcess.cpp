@@ -111,23 +111,21 @@ void GuestProcess::readOutput(int output) {
     close(output);
 }
 
+size_t GuestProcess::countLocked(const std::string& text) const {
+    return std::count_if(mLines.begin(), mLines.end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
 bool GuestProcess::waitForLine(const std::string& text, std::chrono::milliseconds timeout,
                                size_t count) {
     std::unique_lock<std::mutex> lock(mLock);
-    return mChanged.wait_for(lock, timeout, [&] {
-        const size_t seen = std::count_if(mLines.begin(), mLines.end(), [&](const std::string& l) {
-            return l.find(text) != std::string::npos;
-        });
-        return seen >= count || mOutputEnded;
-    }) && std::count_if(mLines.begin(), mLines.end(), [&](const std::string& l) {
-              return l.find(text) != std::string::npos;
-          }) >= static_cast<long>(count);
+    mChanged.wait_for(lock, timeout, [&] { return countLocked(text) >= count || mOutputEnded; });
+    return countLocked(text) >= count;
 }
 
 size_t GuestProcess::countLines(const std::string& text) const {
     std::lock_guard<std::mutex> guard(mLock);
-    return std::count_if(mLines.begin(), mLines.end(),
-                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    return countLocked(text);
 }
 
 std::string GuestProcess::output() const {

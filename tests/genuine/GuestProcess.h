@@ -52,6 +52,7 @@ public:
 private:
     GuestProcess(std::string name, pid_t pid, int pidFd, int output);
     void readOutput(int output);
+    size_t countLocked(const std::string& text) const;
 
     const std::string mName;
     const pid_t mPid;

@@ -122,6 +122,15 @@ std::optional<bool> SecureWorld::isRegistered(uint32_t listenerId) {
     return *reply == "1";
 }
 
+std::optional<size_t> SecureWorld::registrations() {
+    const auto reply = ask("counts");
+    if (!reply) return std::nullopt;
+    std::istringstream words(*reply);
+    size_t count = 0;
+    if (!(words >> count)) return std::nullopt;
+    return count;
+}
+
 std::optional<std::vector<std::string>> SecureWorld::takeViolations() {
     const auto reply = ask("violations");
     if (!reply) return std::nullopt;

@@ -40,6 +40,8 @@ public:
                                               std::chrono::milliseconds timeout,
                                               size_t receivesMade = 1);
     std::optional<bool> isRegistered(uint32_t listenerId);
+    // How many registrations the channel took since its process started.
+    std::optional<size_t> registrations();
     // The channel's contract breaches since the last call, one text each.
     std::optional<std::vector<std::string>> takeViolations();
 

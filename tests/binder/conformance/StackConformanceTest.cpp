@@ -14,6 +14,9 @@
 //    are held below.
 //  - getService's wait: API 30's polls for about 5 s before it gives up, the stand-in's not at
 //    all; both give null for a name that stays absent, which is the outcome held.
+//  - The VINTF declaration of a VINTF-stable binder's name: the guest's servicemanager is the
+//    vendor variant, without libvintf, which checks no manifest when such a binder is added
+//    and answers isDeclared from none; the stand-in checks none either.
 //  - Which object a parcel read in the process that wrote it gives: the genuine stack gives the
 //    local binder back, the stand-in the proxy of the binder's process, since it counts every
 //    binder that crosses as a process of its own; both give one that is not null.
