@@ -62,7 +62,8 @@ if [ ! -f "$kernel_dir/initramfs.cpio.gz" ]; then
     echo "run-in-guest: preparing Debian's kernel $abi-amd64 in ${kernel_dir#"$root"/}" >&2
     rm -rf "$kernel_dir.tmp"
     mkdir -p "$kernel_dir.tmp/deb" "$kernel_dir.tmp/initramfs"/{bin,lib/modules,proc,sys,dev,mnt}
-    (cd "$kernel_dir.tmp/deb" && apt-get download -q "linux-image-$abi-amd64-unsigned" >&2)
+    (cd "$kernel_dir.tmp/deb" && apt-get download -q -o APT::Sandbox::User=root \
+        "linux-image-$abi-amd64-unsigned" >&2)
     dpkg-deb -x "$kernel_dir.tmp/deb"/*.deb "$kernel_dir.tmp/unpacked"
     cp "$kernel_dir.tmp/unpacked/boot/vmlinuz-$abi-amd64" "$kernel_dir.tmp/vmlinuz"
     for module in "${modules[@]}"; do
