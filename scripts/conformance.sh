@@ -194,8 +194,15 @@ if [ ! -d "$extras/include_ndk" ] || [ ! -d "$extras/include_platform" ]; then
     fail "no NDK binder headers (include_ndk, include_platform) in $extras"
 else
     # bionic's spellings: the API-level markers, and __assert(file, line, message).
+    cat >"$out/bionic-shim.h" <<'SHIM'
+#define __INTRODUCED_IN(api_level)
+#include <assert.h>
+inline void __assert(const char* file, int line, const char* message) {
+    __assert_fail(message, file, static_cast<unsigned>(line), "__assert");
+}
+SHIM
     ndk_flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
-               -D__ANDROID_API__=30 -include "$root/host/genuine/stack/BionicSpellings.h"
+               -D__ANDROID_API__=30 -include "$out/bionic-shim.h"
                -Ichannel -Ichannel/bridge -Ichannel/bridge/service -I"$out/aidl-ndk/include"
                -isystem "$extras/include_ndk" -isystem "$extras/include_platform"
                -isystem "$platform_include")
