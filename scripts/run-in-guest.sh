@@ -9,7 +9,8 @@
 #
 # In the guest the command runs as root in the directory it was started from, in the host's
 # root with its own /dev (devtmpfs, /dev/binder mode 0666 as ueventd makes it), /proc, /sys and
-# an empty tmpfs at /tmp and /run, the only writable places. The environment is PATH, HOME=/tmp,
+# an empty tmpfs at /tmp and /run, the only writable places; a command started from under /tmp
+# still sees the host's directory there that it runs in, read-only. The environment is PATH, HOME=/tmp,
 # LANG, CI, the MORROWGATE_* settings and what --env gives. SELinux is enabled with no policy
 # loaded: servicemanager asks each sender's security context, which only an LSM provides, and
 # nothing is enforced.
@@ -55,7 +56,8 @@ if [ -z "$abi" ]; then
         | sed -n 's/^ *Depends: linux-image-\(.*\)-amd64$/\1/p' | head -n 1)"
 fi
 [ -n "$abi" ] || { echo "run-in-guest: apt-cache knows no linux-image-amd64" >&2; exit 2; }
-kernel_dir="$cache/kernel-$abi"
+# The guest's init is written below: a change of this script makes a new initramfs.
+kernel_dir="$cache/kernel-$abi-$(sha1sum "$0" | cut -c1-12)"
 modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci 9pnet
     9pnet_virtio netfs fscache 9p binder_linux)
 if [ ! -f "$kernel_dir/initramfs.cpio.gz" ]; then
@@ -84,13 +86,25 @@ for module in $(cat /modules); do
     insmod "/lib/modules/$module.ko" || echo "guest: cannot load $module" >&2
 done
 mount -t 9p -o trans=virtio,version=9p2000.L,ro hostroot /mnt
-out="$(sed -n 's/.*guest_out=\([^ ]*\).*/\1/p' /proc/cmdline)"
+setting() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" /proc/cmdline; }
+out="$(setting guest_out)"
+keep="$(setting guest_keep)"
+# A fresh /tmp, but for the host's directory under it that the command runs in.
+if [ -n "$keep" ]; then
+    mkdir -p /kept
+    mount --bind "/mnt$keep" /kept
+fi
+mount -t tmpfs -o mode=1777 tmp /mnt/tmp
+if [ -n "$keep" ]; then
+    mkdir -p "/mnt$keep"
+    mount --move /kept "/mnt$keep"
+fi
+mount -t tmpfs -o mode=0755 run /mnt/run
+mkdir -p "/mnt$out"
 mount -t 9p -o trans=virtio,version=9p2000.L guestout "/mnt$out"
 mount -t devtmpfs dev /mnt/dev
 mount -t proc proc /mnt/proc
 mount -t sysfs sys /mnt/sys
-mount -t tmpfs -o mode=1777 tmp /mnt/tmp
-mount -t tmpfs -o mode=0755 run /mnt/run
 mkdir -p /mnt/dev/shm /mnt/dev/pts
 mount -t tmpfs -o mode=1777 shm /mnt/dev/shm
 chmod 0666 /mnt/dev/binder
@@ -105,9 +119,17 @@ INIT
     (cd "$kernel_dir.tmp/initramfs" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) \
         >"$kernel_dir.tmp/initramfs.cpio.gz"
     rm -rf "$kernel_dir.tmp/deb" "$kernel_dir.tmp/unpacked" "$kernel_dir.tmp/initramfs"
-    rm -rf "$kernel_dir"
+    for old in "$cache"/kernel-*; do
+        [ "$old" = "$kernel_dir.tmp" ] || rm -rf "$old"
+    done
     mv "$kernel_dir.tmp" "$kernel_dir"
 fi
+
+# A command run from under /tmp keeps that directory of the host's (the guest's /tmp is its own).
+keep=""
+case "$PWD" in
+    /tmp/?*) keep="/tmp/$(cut -d/ -f1 <<<"${PWD#/tmp/}")" ;;
+esac
 
 # The run's share: the command to run, and where the guest leaves its exit status.
 out="$(mktemp -d "$cache/run.XXXXXX")"
@@ -129,7 +151,7 @@ timeout --kill-after=10 "$timeout" qemu-system-x86_64 -accel tcg -smp "$cpus" -m
     -nodefaults -no-user-config -display none -no-reboot \
     -chardev stdio,id=console,signal=off -serial chardev:console \
     -kernel "$kernel_dir/vmlinuz" -initrd "$kernel_dir/initramfs.cpio.gz" \
-    -append "console=ttyS0 quiet loglevel=3 panic=-1 security=selinux selinux=1 guest_out=$out" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 security=selinux selinux=1 guest_out=$out${keep:+ guest_keep=$keep}" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$out,mount_tag=guestout,security_model=none,multidevs=remap" \
     </dev/null
