@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "EchoListener.h"
 #include "RavlinkAPI.h"
 #include "RavlinkHostControl.h"
 #include "UIDLookupListener.h"
@@ -90,12 +91,7 @@ void roundTripChannelEcho(benchmark::State& state) {
         state.SkipWithError("the echo listener could not register");
         return;
     }
-    std::thread echo([handle] {
-        uint8_t buffer[LISTENER_BUFFER_SIZE];
-        while (Ravlink_receive_req(handle, buffer, sizeof(buffer)) == 0) {
-            Ravlink_send_resp(handle, buffer, sizeof(buffer));
-        }
-    });
+    std::thread echo(echoRequests, handle);
     if (ravlink_host::waitForReceivePending(kEchoListenerId, kGuard)) {
         roundTrips(state, kEchoListenerId);
     } else {

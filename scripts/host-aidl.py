@@ -7,8 +7,9 @@ is given by hand what Android 11 writes for a versioned VINTF interface:
   cpp  the Bn constructor marks the binder VINTF-stable; getInterfaceHash (transaction
        FIRST_CALL_TRANSACTION + 16777213) beside getInterfaceVersion, answering HASH, the hash
        of the frozen version;
-  ndk  the proxy is made with SharedRefBase::make, as Android 11's SharedRefBase requires (the
-       NDK code is only compiled, against the genuine headers, never run on this host).
+  ndk  the proxy is made with SharedRefBase::make, as Android 11's SharedRefBase requires, and
+       the Bn's binder is marked VINTF-stable where BINDER_STABILITY_SUPPORT is defined, as the
+       platform's ndk_platform libraries are built (the guest's build on the genuine stack).
 
 Usage: host-aidl.py --aidl AIDL --lang {cpp,ndk} --include DIR --version N --hash-file FILE
                     --out DIR INPUT.aidl
@@ -139,7 +140,11 @@ def patch_ndk(out, package_dir, interface):
                               r"::ndk::SharedRefBase::make<\1>(binder)", text)
         if count != 1:
             raise ShapeError(f"{path}: expected one proxy made with new")
-        return made
+        made = insert_after(made, "AIBinder_new(_g_aidl_clazz, static_cast<void*>(this));\n",
+                            "#ifdef BINDER_STABILITY_SUPPORT\n"
+                            "  AIBinder_markVintfStability(binder);\n"
+                            "#endif  // BINDER_STABILITY_SUPPORT\n", path)
+        return "#include <android/binder_stability.h>\n" + made
 
     edit(source, implementation)
 

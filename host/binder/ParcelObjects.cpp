@@ -103,7 +103,9 @@ status_t Parcel::writeStrongBinder(const sp<IBinder>& val) {
 status_t Parcel::flattenBinder(const sp<IBinder>& binder) {
     flat_binder_object object;
     memset(&object, 0, sizeof(object));
-    object.flags = FLAT_BINDER_FLAG_ACCEPTS_FDS;
+    // Minimum priority nice 19 (0x13), as libbinder writes it unless background scheduling is
+    // disabled for the thread.
+    object.flags = 0x13 | FLAT_BINDER_FLAG_ACCEPTS_FDS;
     object.hdr.type = BINDER_TYPE_BINDER;
     if (binder != nullptr) {
         if (BBinder* local = binder->localBinder()) {

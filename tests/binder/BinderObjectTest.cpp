@@ -35,10 +35,11 @@ namespace hostbinder = android::hostbinder;
 
 // A flat_binder_object is 24 bytes; the binder's stability follows it.
 constexpr size_t kObjectBytes = 24;
-// "sb*" + 0x85 and "sh*" + 0x85, little-endian; flags FLAT_BINDER_FLAG_ACCEPTS_FDS.
-const std::string kLocalObjectHead = "852a6273 00010000";
-const std::string kProxyObjectHead = "852a6873 00010000";
-const std::string kNullObject = "852a6273 00010000 00000000 00000000 00000000 00000000";
+// "sb*" + 0x85 and "sh*" + 0x85, little-endian; flags FLAT_BINDER_FLAG_ACCEPTS_FDS with the
+// minimum priority nice 19 (0x13).
+const std::string kLocalObjectHead = "852a6273 13010000";
+const std::string kProxyObjectHead = "852a6873 13010000";
+const std::string kNullObject = "852a6273 13010000 00000000 00000000 00000000 00000000";
 
 std::string hexAt(const Parcel& parcel, size_t offset, size_t length) {
     const Bytes bytes = parcelBytes(parcel);

@@ -50,9 +50,11 @@ int main() {
     }
 
     // Each registration may hold a binder thread in its receive; ChannelCore::kBinderThreads
-    // leaves one more for the unregistration that ends one. The main thread, which joins the
-    // pool below, is the last of them.
+    // leaves one more for the unregistration that ends one. libbinder starts pool threads only
+    // once the pool is started: without that, the main thread, which joins the pool below,
+    // would serve alone, and the first pending receive would leave no thread to end it.
     ABinderProcess_setThreadPoolMaxThreadCount(ChannelCore::kBinderThreads - 1);
+    ABinderProcess_startThreadPool();
 
     auto service = ndk::SharedRefBase::make<morrowgate::bridge::NdkChannelService>(channel);
     const binder_status_t added = AServiceManager_addService(
