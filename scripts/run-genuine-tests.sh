@@ -24,8 +24,10 @@ tests=build/genuine/tests
 if [ $# -gt 0 ]; then
     command=("$tests/morrowgate_guest_suite" "--gtest_filter=$1")
 else
-    # One boot for both: the suite, then the round trip through the bridge against the bare
-    # echo listener, which prints its figures and judges no time.
-    command=(sh -c "$tests/morrowgate_guest_suite && $tests/morrowgate_guest_round_trip")
+    # One boot for all: the suite; servicemanager's restart, alone in its process; then the
+    # round trip through the bridge against the bare echo listener, which prints its figures
+    # and judges no time.
+    suites="$tests/morrowgate_guest_suite && $tests/morrowgate_guest_restart_suite"
+    command=(sh -c "$suites && $tests/morrowgate_guest_round_trip")
 fi
 scripts/run-in-guest.sh --timeout "${MORROWGATE_GUEST_TIMEOUT:-900}" -- "${command[@]}"

@@ -8,6 +8,8 @@
 #                     device-only code against the NDK binder headers (MORROWGATE_BINDER_EXTRAS)
 #   policy            sepolicy/ built and checked with Android 11's (MORROWGATE_SEPOLICY), and
 #                     the check failing on each planted fault
+#   genuine binder    the device end to end on Android 11's own libbinder, libbinder_ndk and
+#                     servicemanager, in a qemu guest (MORROWGATE_BINDER_SOURCES)
 # Usage: scripts/run-platform-checks.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,6 +53,9 @@ if [ -n "$sepolicy" ]; then
 else
     platform_data_missing MORROWGATE_SEPOLICY "the SELinux policy check" || failed+=("data")
 fi
+
+# It says itself when its data is not given.
+check "the guest suite on the genuine binder stack" scripts/run-genuine-tests.sh
 
 if [ ${#failed[@]} -gt 0 ]; then
     printf 'run-platform-checks.sh: FAILED: %s\n' "${failed[@]}" >&2

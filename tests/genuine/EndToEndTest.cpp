@@ -337,9 +337,11 @@ TEST_F(EndToEnd, RandomMomentStopsUnderLoad) {
     for (; stops < kStops && !HasFailure(); ++stops) {
         mDaemon = startService(Service::Daemon);
         ASSERT_NE(mDaemon, nullptr);
-        // The moment: as it starts, once its listener is started, or after a few more answers.
+        // The moment: as it starts (its first line: a signal before it has blocked its stop
+        // signals ends it as it would any program), once its listener is started, or after a
+        // few more answers.
         const unsigned moment = random() % 3;
-        if (moment > 0) mDaemon->waitForLine("listener started", kStepTimeout);
+        mDaemon->waitForLine(moment == 0 ? "starting: " : "listener started", kStepTimeout);
         if (moment == 2) {
             std::unique_lock<std::mutex> guard(lock);
             const size_t until = answered + random() % 8;
@@ -374,10 +376,8 @@ TEST_F(EndToEnd, RandomMomentStopsUnderLoad) {
            stops, answered, refusedWhileStopping, wrong);
 }
 
-// The service manager killed and started again belongs here, with the daemon and the HAL then
-// started again as init would start them. main.cpp's environment starts the suite's one service
-// manager; this process's own defaultServiceManager() is cached for the process's life and dies
-// with it, so a scenario that restarts it makes its checks from processes started after that.
+// servicemanager killed and started again is ServiceManagerRestartTest.cpp's, in a process of
+// its own: this one's defaultServiceManager() is cached for its life and would die with it.
 
 }  // namespace
 }  // namespace morrowgate::testing::guest

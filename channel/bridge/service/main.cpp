@@ -11,6 +11,7 @@
 #include <android/binder_process.h>
 #include <dlfcn.h>
 #include <log/log.h>
+#include <unistd.h>
 
 #include "ChannelCore.h"
 #include "NdkChannelService.h"
@@ -22,6 +23,8 @@ using morrowgate::bridge::ChannelCore;
 using morrowgate::bridge::RavlinkFunctions;
 
 constexpr char kVendorLibrary[] = "libRavlinkAPI.so";
+// The exit status when the service manager died; init starts the HAL again.
+constexpr int kExitServiceManagerDied = 3;
 
 template <typename Function>
 bool take(void* library, const char* name, Function* function) {
@@ -31,6 +34,32 @@ bool take(void* library, const char* name, Function* function) {
         return false;
     }
     return true;
+}
+
+void onServiceManagerDied(void* /*cookie*/) {
+    ALOGE("the service manager died: exiting, for init to start the HAL again with the new one");
+    _exit(kExitServiceManagerDied);
+}
+
+// The instance lives in the service manager's memory only. A new service manager, which init
+// starts when the old one dies, does not know it, and Android 11's init does not restart HALs
+// with servicemanager: so the HAL ends with it, and init starts it again to add the instance to
+// the new one. A HAL that cannot link serves on and says so.
+void exitWithTheServiceManager() {
+    // Kept for the process's life, as the death link needs its proxy.
+    AIBinder* manager = AServiceManager_checkService("manager");
+    if (manager == nullptr) {
+        ALOGE("cannot find the service manager's own binder \"manager\": a restarted service "
+              "manager will not know this HAL");
+        return;
+    }
+    const binder_status_t linked = AIBinder_linkToDeath(
+            manager, AIBinder_DeathRecipient_new(onServiceManagerDied), nullptr);
+    if (linked == STATUS_DEAD_OBJECT) {
+        onServiceManagerDied(nullptr);
+    } else if (linked != STATUS_OK) {
+        ALOGE("cannot link to the service manager's death: %d", linked);
+    }
 }
 
 }  // namespace
@@ -63,6 +92,7 @@ int main() {
         ALOGE("cannot add %s: %d", morrowgate::bridge::kRavlinkChannelInstance, added);
         return 1;
     }
+    exitWithTheServiceManager();
     ABinderProcess_joinThreadPool();
     return 1;  // the pool never lets the main thread go
 }
