@@ -1,13 +1,13 @@
-# The sources of the command-line room (cmdline/), and of the identity room's text rules it
-# shows arguments with (identity/text/), relative to the project root. Android.bp's
-# libmorrowgate_command_line lists them all (tests/device checks it), since the device needs the
-# text rules for the command line alone.
+# The sources of the text room (text/) that build for the device too, relative to the project
+# root: the text rules (how a message shows given text, UTF-8, numbers) and the command line on
+# them. Android.bp's libmorrowgate_command_line lists them all (tests/device checks it).
 set(MORROWGATE_TEXT_SOURCES
-    identity/text/ShownText.cpp
-    identity/text/Utf8.cpp
+    text/Number.cpp
+    text/ShownText.cpp
+    text/Utf8.cpp
 )
 set(MORROWGATE_COMMAND_LINE_OWN_SOURCES
-    cmdline/CommandLine.cpp
+    text/CommandLine.cpp
 )
 foreach(part TEXT COMMAND_LINE_OWN)
     list(TRANSFORM MORROWGATE_${part}_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

@@ -9,11 +9,14 @@
 #include "UIDLookupListener.h"
 #include "morrowgate/ClientAppInfoService.h"
 #include "morrowgate/CommandLine.h"
-#include "morrowgate/HexDigit.h"
+#include "morrowgate/Number.h"
 
 namespace {
 
 using Impl = UIDLookupListener::Impl;
+using morrowgate::NumberBase;
+using morrowgate::NumberRead;
+using morrowgate::readNumber;
 
 // kOptionCount ends the list: it sizes what is kept per option.
 enum Option { kListenerId, kServiceDeadline, kFollowService, kHelp, kVersion, kOptionCount };
@@ -26,50 +29,16 @@ const std::vector<morrowgate::OptionEntry> kOptions = {
         {"version", 0, false, kVersion},
 };
 
-enum class Number { Read, NotANumber, TooLarge };
-
-// |text| as decimal digits, or with |hexAllowed| also 0x/0X and hexadecimal digits, with nothing
-// before or after; TooLarge above |max| (which is below 2^63).
-Number readNumber(const std::string& text, bool hexAllowed, uint64_t max, uint64_t* value) {
-    size_t position = 0;
-    uint64_t base = 10;
-    if (hexAllowed && text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        position = 2;
-    }
-    if (position == text.size()) {
-        return Number::NotANumber;
-    }
-    uint64_t read = 0;
-    bool tooLarge = false;
-    for (; position < text.size(); ++position) {
-        const int digit = morrowgate::hexDigitValue(static_cast<unsigned char>(text[position]));
-        if (digit < 0 || static_cast<uint64_t>(digit) >= base) {
-            return Number::NotANumber;
-        }
-        read = read * base + static_cast<uint64_t>(digit);
-        if (read > max) {
-            tooLarge = true;
-            read = max + 1;  // keeps the product in range while the digits are checked
-        }
-    }
-    if (tooLarge) {
-        return Number::TooLarge;
-    }
-    *value = read;
-    return Number::Read;
-}
-
 bool parseServiceDeadline(const std::string& text, int64_t* deadlineMs, std::string* error) {
     uint64_t value = 0;
-    const Number read =
-            readNumber(text, false, static_cast<uint64_t>(Impl::kMaxServiceDeadlineMs), &value);
-    if (read == Number::Read && value > 0) {
+    const NumberRead read = readNumber(text, NumberBase::Decimal,
+                                       static_cast<uint64_t>(Impl::kMaxServiceDeadlineMs), &value);
+    if (read == NumberRead::Read && value > 0) {
         *deadlineMs = static_cast<int64_t>(value);
         return true;
     }
     *error = "--service-deadline-ms " + morrowgate::shownArgument(text) +
-             (read == Number::NotANumber
+             (read == NumberRead::NotANumber
                       ? " is not a number of milliseconds: give decimal digits"
                       : " is out of range (1 to " + std::to_string(Impl::kMaxServiceDeadlineMs) +
                                 " ms)");
@@ -118,15 +87,15 @@ bool addFollowedService(const std::string& name, std::vector<std::string>* follo
 
 bool parseListenerId(const std::string& text, uint32_t* id, std::string* error) {
     uint64_t value = 0;
-    switch (readNumber(text, true, UINT32_MAX, &value)) {
-        case Number::Read:
+    switch (readNumber(text, NumberBase::DecimalOrHex, UINT32_MAX, &value)) {
+        case NumberRead::Read:
             *id = static_cast<uint32_t>(value);
             return true;
-        case Number::NotANumber:
+        case NumberRead::NotANumber:
             *error = "--listener-id " + morrowgate::shownArgument(text) +
                      " is not a number: give decimal digits or 0x and hexadecimal digits";
             return false;
-        case Number::TooLarge:
+        case NumberRead::TooLarge:
             break;
     }
     *error = "--listener-id " + morrowgate::shownArgument(text) +

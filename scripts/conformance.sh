@@ -5,8 +5,9 @@
 # API.
 #
 #   1. Include path: the library's include/, listener/, appinfo/, appinfo/include/, channel/, the
-#      identity room's identity/include/ and identity/text/include/, the daemon's daemon/, the
-#      command line's cmdline/include/ and Debian's platform headers (/usr/include/android);
+#      identity room's identity/include/, the text room's text/include/ (the command line and
+#      the rules it shows arguments with), the daemon's daemon/, the bridge's bridge/ and
+#      Debian's platform headers (/usr/include/android);
 #      OpenSSL and the C/C++ libraries from the system. Every header a compile reads must come
 #      from those places or from Debian's libc, libstdc++, compiler, OpenSSL or Android packages,
 #      or be one that a device's libbinder generates and exports from its own .aidl files
@@ -16,7 +17,7 @@
 #      or the C/C++ runtime, or be a libRavlinkAPI function of channel/RavlinkAPI.h or a libbinder
 #      class the library and the daemon use (the generated android::os interfaces among them);
 #      libcutils and libbase are not among the device build's libraries.
-#   The bridge's system-side libRavlinkAPI (channel/bridge/client/) is checked alike, with the
+#   The bridge's system-side libRavlinkAPI (bridge/client/) is checked alike, with the
 #   interface's cpp code, which a device's vendor.morrowgate.ravlink-V1-cpp provides, generated
 #   into the output directory by Debian's aidl (scripts/host-aidl.py).
 #   3. The bridge HAL's device-only code (its NDK glue and main, with its core and the
@@ -75,9 +76,9 @@ os_aidl="$out/os-aidl"
 flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
        -include memory -include limits
        "-DMORROWGATE_UID_NAMESPACE=\"$namespace\"" "-DMORROWGATE_VERSION=\"0\""
-       -Iinclude -Iidentity/include -Iidentity/text/include -Ilistener -Iappinfo -Iappinfo/include
+       -Iinclude -Iidentity/include -Itext/include -Ilistener -Iappinfo -Iappinfo/include
        -Ichannel -Idaemon
-       -Icmdline/include -Ichannel/bridge -Ichannel/bridge/client -I"$out/aidl-cpp/include"
+       -Ibridge -Ibridge/client -I"$out/aidl-cpp/include"
        -isystem "$platform_include" -isystem "$os_aidl/include")
 
 failed=0
@@ -131,9 +132,10 @@ system_headers=()
 for h in "${headers[@]}"; do
     case "$h" in
         # The app-info table's text format is the host tools' and the sample service's alone.
-        "$root"/identity/table/*) fail "reads the host-side header ${h#"$root"/}" ;;
+        "$root"/text/table/*) fail "reads the host-side header ${h#"$root"/}" ;;
         "$root"/include/* | "$root"/identity/* | "$root"/listener/* | "$root"/appinfo/* \
-            | "$root"/channel/* | "$root"/daemon/* | "$root"/cmdline/* | "$out"/aidl-cpp/*) ;;
+            | "$root"/channel/* | "$root"/bridge/* | "$root"/daemon/* | "$root"/text/* \
+            | "$out"/aidl-cpp/*) ;;
         "$os_aidl"/include/*) ;;
         "$root"/*) fail "reads the host-side header ${h#"$root"/}" ;;
         *) system_headers+=("$h") ;;
@@ -205,7 +207,7 @@ inline void __assert(const char* file, int line, const char* message) {
 SHIM
         ndk_flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
                    -D__ANDROID_API__=30 -include "$out/bionic-shim.h"
-                   -Ichannel -Ichannel/bridge -Ichannel/bridge/service -I"$out/aidl-ndk/include"
+                   -Ichannel -Ibridge -Ibridge/service -I"$out/aidl-ndk/include"
                    -isystem "$ndk/include_ndk" -isystem "$ndk/include_platform"
                    -isystem "$platform_include")
         hal_sources+=("$(find "$out/aidl-ndk/src" -name '*.cpp')")

@@ -60,11 +60,11 @@ using BindingTest = BridgeTest;
 
 TEST_F(BindingTest, TheCNamesAreTheBridgesAndTheHalsTableTheSimulatedChannels) {
     EXPECT_THAT(objectOf(reinterpret_cast<void*>(&Ravlink_receive_req)),
-                EndsWith("/channel/bridge/client/libRavlinkAPI.so"));
+                EndsWith("/bridge/client/libRavlinkAPI.so"));
     EXPECT_EQ(reinterpret_cast<void*>(&Ravlink_receive_req),
               dlsym(RTLD_DEFAULT, "Ravlink_receive_req"));
     EXPECT_THAT(loadedNamed("libRavlinkAPI.so"),
-                ::testing::ElementsAre(EndsWith("/channel/bridge/client/libRavlinkAPI.so")));
+                ::testing::ElementsAre(EndsWith("/bridge/client/libRavlinkAPI.so")));
     EXPECT_THAT(objectOf(reinterpret_cast<void*>(&ravlink_host::receiveRequest)),
                 EndsWith("/libRavlinkHost.so"));
 

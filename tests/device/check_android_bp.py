@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks that Android.bp builds libMorrowgate_listener, morrowgate_listenerd and the command line
-it links the way the CMake build does, and channel/bridge/Android.bp the secure channel through a
+it links the way the CMake build does, and bridge/Android.bp the secure channel through a
 vendor HAL.
 
 The two builds must compile the same sources, link the library with the same version script
@@ -523,7 +523,7 @@ def main():
     parser.add_argument("--command-line-sources", required=True,
                         help="CMake's sources of the command line, as --sources")
     parser.add_argument("--version", required=True, help="CMake's project version")
-    parser.add_argument("--bridge-android-bp", help="channel/bridge/Android.bp")
+    parser.add_argument("--bridge-android-bp", help="bridge/Android.bp")
     parser.add_argument("--bridge-client-sources", default="",
                         help="CMake's sources of the bridge's libRavlinkAPI, as --sources")
     parser.add_argument("--bridge-hal-sources", default="",

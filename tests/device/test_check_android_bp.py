@@ -231,7 +231,7 @@ class CompareDaemonTest(unittest.TestCase):
                     self.problems(text, rc)
 
 
-COMMAND_LINE_SOURCES = ["cmdline/CommandLine.cpp"]
+COMMAND_LINE_SOURCES = ["text/CommandLine.cpp"]
 STATIC = 'static_libs: ["libmorrowgate_command_line"],'
 
 
@@ -255,7 +255,7 @@ class CompareCommandLineTest(unittest.TestCase):
         cases = {
             "as written": (command_line_build(), []),
             "source missing": (command_line_build(srcs=[]),
-                               ["- cmdline/CommandLine.cpp",
+                               ["- text/CommandLine.cpp",
                                 "only in cmake/CommandLineSources.cmake"]),
             "daemon not linked with it": (command_line_build(daemon_extra=""),
                                           ["link it with libmorrowgate_command_line"]),
@@ -296,8 +296,8 @@ class MissingFilesTest(unittest.TestCase):
 
 
 INSTANCE = "vendor.morrowgate.ravlink.IRavlinkChannel/default"
-CLIENT_SOURCES = ["channel/bridge/client/A.cpp"]
-HAL_SOURCES = ["channel/bridge/service/Core.cpp", "channel/bridge/service/main.cpp"]
+CLIENT_SOURCES = ["bridge/client/A.cpp"]
+HAL_SOURCES = ["bridge/service/Core.cpp", "bridge/service/main.cpp"]
 BRIDGE_BP = """
 aidl_interface {
     name: "vendor.morrowgate.ravlink", vendor_available: true, stability: "vintf",
@@ -316,22 +316,22 @@ cc_binary {
 """
 BRIDGE_FILES = {
     "Android.bp": 'cc_defaults { name: "d" }',
-    "channel/bridge/RavlinkChannelInstance.h":
+    "bridge/RavlinkChannelInstance.h":
         f'constexpr char kRavlinkChannelInstance[] = "{INSTANCE}";',
-    "channel/bridge/service/hal.rc":
+    "bridge/service/hal.rc":
         "service vendor.morrowgate.ravlink-service "
         "/vendor/bin/hw/vendor.morrowgate.ravlink-service\n    class hal\n    user system\n",
-    "channel/bridge/service/hal.xml":
+    "bridge/service/hal.xml":
         '<manifest version="1.0" type="device"><hal format="aidl">'
         "<name>vendor.morrowgate.ravlink</name><fqname>IRavlinkChannel/default</fqname>"
         "</hal></manifest>",
-    "channel/bridge/matrix.xml":
+    "bridge/matrix.xml":
         '<compatibility-matrix version="1.0" type="framework">'
         '<hal format="aidl" optional="true"><name>vendor.morrowgate.ravlink</name>'
         "<interface><name>IRavlinkChannel</name><instance>default</instance></interface>"
         "</hal></compatibility-matrix>",
-    "channel/bridge/aidl_api/vendor.morrowgate.ravlink/1/.hash": "0" * 40,
-    "channel/bridge/aidl_api/vendor.morrowgate.ravlink/current/I.aidl": "",
+    "bridge/aidl_api/vendor.morrowgate.ravlink/1/.hash": "0" * 40,
+    "bridge/aidl_api/vendor.morrowgate.ravlink/current/I.aidl": "",
     "sepolicy/system_ext/private/service_contexts":
         f"{INSTANCE} u:object_r:hal_ravlink_service:s0\n"
         "other.Service u:object_r:other_service:s0\n",
@@ -349,7 +349,7 @@ class CompareBridgeTest(unittest.TestCase):
         directory = tempfile.TemporaryDirectory()
         self.addCleanup(directory.cleanup)
         root = directory.name
-        files = dict(BRIDGE_FILES, **{"channel/bridge/Android.bp": bp})
+        files = dict(BRIDGE_FILES, **{"bridge/Android.bp": bp})
         for name, old_new in changes.items():
             name = name.replace("__", "/").replace("_dot_", ".")
             old, new = old_new
@@ -361,20 +361,20 @@ class CompareBridgeTest(unittest.TestCase):
             with open(path, "w") as f:
                 f.write(text)
         return check.compare_bridge(
-            os.path.join(root, "channel/bridge/Android.bp"), root, CLIENT_SOURCES, HAL_SOURCES,
-            os.path.join(root, "channel/bridge/RavlinkChannelInstance.h"),
-            os.path.join(root, "channel/bridge/matrix.xml"), os.path.join(root, "sepolicy"),
+            os.path.join(root, "bridge/Android.bp"), root, CLIENT_SOURCES, HAL_SOURCES,
+            os.path.join(root, "bridge/RavlinkChannelInstance.h"),
+            os.path.join(root, "bridge/matrix.xml"), os.path.join(root, "sepolicy"),
             [os.path.join(root, "Android.bp")])
 
     def test_agreeingBridge_reportsNothing(self):
         self.assertEqual(self.problems(), [])
 
     def test_drift_isReportedWithTheOffendingEntry(self):
-        rc = "channel__bridge__service__hal_dot_rc"
+        rc = "bridge__service__hal_dot_rc"
         cases = {
             "client source missing from Android.bp": (
                 dict(bp=BRIDGE_BP.replace('srcs: ["client/A.cpp"]', "srcs: []")),
-                ["- channel/bridge/client/A.cpp"]),
+                ["- bridge/client/A.cpp"]),
             "client on the system partition": (
                 dict(bp=BRIDGE_BP.replace("system_ext_specific: true,", "")),
                 ["libRavlinkAPI: Android.bp must build it for the system_ext"]),
@@ -396,11 +396,11 @@ class CompareBridgeTest(unittest.TestCase):
             "init script starting another path": (
                 {rc: ("/vendor/bin/hw/", "/vendor/bin/")}, ["the service must be"]),
             "manifest naming another instance": (
-                {"channel__bridge__service__hal_dot_xml": ("IRavlinkChannel/default",
+                {"bridge__service__hal_dot_xml": ("IRavlinkChannel/default",
                                                            "IRavlinkChannel/other")},
                 ["manifest fragment", "IRavlinkChannel/other"]),
             "matrix naming another instance": (
-                {"channel__bridge__matrix_dot_xml": ("<instance>default", "<instance>other")},
+                {"bridge__matrix_dot_xml": ("<instance>default", "<instance>other")},
                 ["matrix.xml must name"]),
             "service_contexts without the instance": (
                 {"sepolicy__system_ext__private__service_contexts": (INSTANCE, "x.IFoo/default")},

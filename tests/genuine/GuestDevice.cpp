@@ -48,7 +48,7 @@ ServiceSource sourceOf(Service service) {
                     "servicemanager"};
         case Service::Hal:
             return {std::string(MORROWGATE_SOURCE_ROOT) +
-                            "/channel/bridge/service/vendor.morrowgate.ravlink-service.rc",
+                            "/bridge/service/vendor.morrowgate.ravlink-service.rc",
                     "vendor.morrowgate.ravlink-service"};
         case Service::Daemon:
             return {std::string(MORROWGATE_SOURCE_ROOT) + "/daemon/morrowgate_listenerd.rc",

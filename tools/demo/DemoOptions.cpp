@@ -1,8 +1,9 @@
 #include "DemoOptions.h"
 
-#include <stdlib.h>
+#include <stdint.h>
 
 #include "morrowgate/CommandLine.h"
+#include "morrowgate/Number.h"
 
 namespace morrowgate::demo {
 
@@ -49,13 +50,12 @@ const std::vector<OptionEntry> kOptions = {
 };
 // clang-format on
 
+// Any 32-bit uid: the demo sends what it is given, and the listener refuses what it must.
 bool parseUid(const std::string& text, uint32_t* uid) {
-    if (text.empty() || text.size() > 10) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
+    uint64_t value = 0;
+    if (readNumber(text, NumberBase::Decimal, UINT32_MAX, &value) != NumberRead::Read) {
+        return false;
     }
-    const unsigned long long value = strtoull(text.c_str(), nullptr, 10);
-    if (value > UINT32_MAX) return false;
     *uid = static_cast<uint32_t>(value);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "SystemUidNames.h"
 #include "Wording.h"
 #include "morrowgate/CommandLine.h"
+#include "morrowgate/Number.h"
 #include "morrowgate/TableText.h"
 #include "morrowgate/UuidUtils.h"
 
@@ -73,13 +74,12 @@ std::string shownNumber(const std::string& digits) {
 }
 
 bool parseUid(const std::string& text, uint32_t* uid, std::string* error) {
-    bool digits = !text.empty();
-    for (char c : text) digits = digits && c >= '0' && c <= '9';
     uint32_t value = 0;
-    if (digits) {
-        // A number past 64 bits makes strtoull give its maximum, which is refused too.
-        const unsigned long long number = strtoull(text.c_str(), nullptr, 10);
-        value = number > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(number);
+    uint64_t digits = 0;
+    const NumberRead read = readNumber(text, NumberBase::Decimal, UINT32_MAX, &digits);
+    if (read != NumberRead::NotANumber) {
+        // A number past 32 bits is refused as a uid of 20000 and above.
+        value = read == NumberRead::Read ? static_cast<uint32_t>(digits) : UINT32_MAX;
     } else {
         std::string reason;
         if (!systemUidOfName(text, &value, &reason)) {

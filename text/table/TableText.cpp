@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "morrowgate/HexText.h"
+#include "morrowgate/Number.h"
 #include "morrowgate/ShownText.h"
 #include "morrowgate/Utf8.h"
 
@@ -52,10 +53,10 @@ bool parseUid(std::string_view text, UidNameLookup lookupName, uint32_t* uid, st
             *reason = "uid " + shown + " " + why;
             return false;
         }
-    } else if (text.size() <= 10) {
-        int64_t value = 0;
-        for (char c : text) value = value * 10 + (c - '0');
-        if (value <= INT32_MAX) {
+    } else {
+        // A uid travels to the service as a 32-bit signed int.
+        uint64_t value = 0;
+        if (readNumber(text, NumberBase::Decimal, INT32_MAX, &value) == NumberRead::Read) {
             *uid = static_cast<uint32_t>(value);
             return true;
         }
