@@ -23,7 +23,7 @@
 #   3. The bridge HAL's device-only code (its NDK glue and main, with its core and the
 #      interface's NDK code) compiles against Android 11's own NDK binder headers, which
 #      MORROWGATE_BINDER_EXTRAS names (frameworks/native, or a tarball with its libs/binder/ndk),
-#      with the two bionic spellings glibc lacks supplied by a force-included shim. Without them
+#      with the two bionic spellings glibc lacks force-included (host/genuine/stack/). Without them
 #      this step says it did not run, and fails when CI is "true".
 #
 # Usage: scripts/conformance.sh   (CXX may name the compilers, default "g++ clang++")
@@ -197,16 +197,9 @@ else
     if [ ! -d "$ndk/include_ndk" ] || [ ! -d "$ndk/include_platform" ]; then
         fail "no NDK binder headers (libs/binder/ndk/include_ndk, include_platform) in $extras"
     else
-        # bionic's spellings: the API-level markers, and __assert(file, line, message).
-        cat >"$out/bionic-shim.h" <<'SHIM'
-#define __INTRODUCED_IN(api_level)
-#include <assert.h>
-inline void __assert(const char* file, int line, const char* message) {
-    __assert_fail(message, file, static_cast<unsigned>(line), "__assert");
-}
-SHIM
+        # bionic's spellings, as the genuine stack's build supplies them.
         ndk_flags=(-std=c++17 -fPIC -Wall -Wextra -Werror -fno-exceptions -fno-rtti
-                   -D__ANDROID_API__=30 -include "$out/bionic-shim.h"
+                   -D__ANDROID_API__=30 -include host/genuine/stack/BionicSpellings.h
                    -Ichannel -Ibridge -Ibridge/service -I"$out/aidl-ndk/include"
                    -isystem "$ndk/include_ndk" -isystem "$ndk/include_platform"
                    -isystem "$platform_include")
