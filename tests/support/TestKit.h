@@ -23,6 +23,9 @@
 // The interposers (interposers/) replace another library's definitions, so each goes only into
 // the executable that links it: morrowgate_counting_allocator (CountingAllocator.h),
 // morrowgate_immediate_send and morrowgate_allocation_probe (AllocationProbe.h).
+//
+// The CMake scripts that compile or configure with a planted fault check the outcome with
+// expect_outcome() of ExpectOutcome.cmake.
 #pragma once
 
 #include "ChildProcess.h"
