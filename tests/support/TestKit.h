@@ -19,6 +19,8 @@
 //                                                            streams in pipes
 //   Percentile.h              (header only)                  nearest-rank percentiles of
 //                                                            sorted samples
+//   Tally.h                   (header only)                  how the requests of a loaded
+//                                                            run ended, counted by its senders
 //
 // The interposers (interposers/) replace another library's definitions, so each goes only into
 // the executable that links it: morrowgate_counting_allocator (CountingAllocator.h),
@@ -38,3 +40,4 @@
 #include "QuietLog.h"
 #include "RavlinkTestFixture.h"
 #include "ScriptedAppInfoService.h"
+#include "Tally.h"
