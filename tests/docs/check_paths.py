@@ -59,15 +59,16 @@ def comment_kind(path):
 
 
 def files_to_read(root):
-    """The files below |root| whose comments or text are read, relative to it: hidden folders,
-    build trees and data folders skipped, README.md and docs/*.md the only pages."""
+    """The files below |root| whose comments or text are read, relative to it: hidden folders
+    but CI's, build trees and data folders skipped, README.md and docs/*.md the only pages."""
     found = []
     for directory, folders, files in os.walk(root):
         relative = os.path.relpath(directory, root)
         relative = "" if relative == "." else relative + "/"
         folders[:] = sorted(
             f for f in folders
-            if f not in (".git", "build") and relative + f not in SKIPPED_FOLDERS
+            if (f == ".ci" or not f.startswith(".")) and f != "build"
+            and relative + f not in SKIPPED_FOLDERS
             and not os.path.exists(os.path.join(directory, f, "CMakeCache.txt")))
         for name in sorted(files):
             path = relative + name
