@@ -1,9 +1,9 @@
 // One get_uuid_from_uid call on each path, with the channel's send answered at once
-// (tests/support/ImmediateSend.cpp) and heap allocations counted per lookup
-// (tests/support/CountingAllocator.cpp). On the
-// application path the sample service sits behind the host binder's process boundary and
-// answers on the calling thread, so its side of the call is counted too; allocs_in_service
-// says how much of the count is the service's own request().
+// (tests/support/interposers/ImmediateSend.cpp) and heap allocations counted per lookup
+// (tests/support/interposers/CountingAllocator.cpp). On the application path the sample
+// service sits behind the host binder's process boundary and answers on the calling thread, so
+// its side of the call is counted too; allocs_in_service says how much of the count is the
+// service's own request().
 //
 // A started listener asks the service on its worker thread, under the service deadline; the
 // application_wall pair measures that handoff: the lookup through a started listener's worker

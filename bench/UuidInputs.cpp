@@ -4,6 +4,7 @@
 
 #include "Hex.h"
 #include "LibcryptoFloor.h"
+#include "UuidText.h"
 
 namespace bench {
 
@@ -28,17 +29,11 @@ UuidBytes memoryBytes(const TEEC_UUID& uuid) {
 }
 
 UuidBytes bigEndianBytes(const TEEC_UUID& uuid) {
-    UuidBytes bytes;
-    bytes[0] = static_cast<uint8_t>(uuid.timeLow >> 24);
-    bytes[1] = static_cast<uint8_t>(uuid.timeLow >> 16);
-    bytes[2] = static_cast<uint8_t>(uuid.timeLow >> 8);
-    bytes[3] = static_cast<uint8_t>(uuid.timeLow);
-    bytes[4] = static_cast<uint8_t>(uuid.timeMid >> 8);
-    bytes[5] = static_cast<uint8_t>(uuid.timeMid);
-    bytes[6] = static_cast<uint8_t>(uuid.timeHiAndVersion >> 8);
-    bytes[7] = static_cast<uint8_t>(uuid.timeHiAndVersion);
-    memcpy(bytes.data() + 8, uuid.clockSeqAndNode, 8);
-    return bytes;
+    uint8_t bytes[morrowgate::uuidtext::kByteCount];
+    morrowgate::uuidtext::toTextOrder(uuid, bytes);
+    UuidBytes array;
+    memcpy(array.data(), bytes, array.size());
+    return array;
 }
 
 TEEC_UUID sampleRecord() {

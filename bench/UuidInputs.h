@@ -26,7 +26,8 @@ std::string nameOfLength(size_t length);
 UuidBytes memoryBytes(const TEEC_UUID& uuid);
 
 // The record as libuuid and Boost hold a UUID: timeLow, timeMid and timeHiAndVersion most
-// significant byte first, then the node bytes. Their text form equals ours for this array.
+// significant byte first, then the node bytes: the order of the bytes in the text, so that
+// their text form equals ours for this array.
 UuidBytes bigEndianBytes(const TEEC_UUID& uuid);
 
 // The record the print and parse benchmarks use: the derived UUID of the 55-byte name.

@@ -1,9 +1,9 @@
+// The simulated channel's state and the listener's four calls on it.
 #include "SimulatedChannel.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace ravlink_host {
@@ -17,24 +17,6 @@ constexpr uintptr_t kHandleStride = 0x10;
 // Why a handle is gone is kept for the most recent ones only; an older one is still known by
 // its place among the tokens issued.
 constexpr size_t kRetiredReasonsKept = 256;
-
-size_t slot(Call call) {
-    return static_cast<size_t>(call);
-}
-
-[[noreturn]] __attribute__((format(printf, 1, 2))) void misuse(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    fputs("ravlink_host: ", stderr);
-    vfprintf(stderr, format, args);
-    fputc('\n', stderr);
-    va_end(args);
-    abort();
-}
-
-std::chrono::steady_clock::time_point deadlineAfter(std::chrono::milliseconds timeout) {
-    return std::chrono::steady_clock::now() + timeout;
-}
 
 }  // namespace
 
@@ -112,7 +94,7 @@ size_t SimulatedChannel::receivesUnder(uint32_t listenerId) const {
 
 template <typename Record>
 void SimulatedChannel::record(Call call, std::vector<Record>& records, Record entry) {
-    ++mCounts[slot(call)];
+    ++countOf(call);
     if (records.size() < mRecordLimit) records.push_back(std::move(entry));
 }
 
@@ -162,8 +144,7 @@ bool SimulatedChannel::validBuffer(const char* call, const Registration& registr
     return true;
 }
 
-int SimulatedChannel::receive(Ravlink_listener_handle handle, void* buf, uint32_t len,
-                              int* error) {
+int SimulatedChannel::receive(Ravlink_listener_handle handle, void* buf, uint32_t len, int* error) {
     static const char kCall[] = "Ravlink_receive_req";
     Lock lock(mLock);
     std::shared_ptr<Registration> registration = liveRegistration(kCall, handle, error);
@@ -185,7 +166,7 @@ int SimulatedChannel::receive(Ravlink_listener_handle handle, void* buf, uint32_
     // were cleared meanwhile.
     const size_t kept = mReceives.size() < mRecordLimit ? mReceives.size() : kNoRecord;
     const uint64_t generation = mGeneration;
-    ++mCounts[slot(Call::Receive)];
+    ++countOf(Call::Receive);
     ++mReceivesById[id];
     if (kept != kNoRecord) mReceives.push_back({id, true, 0, 0});
     mChanged.notify_all();
@@ -280,171 +261,6 @@ int SimulatedChannel::unregister(Ravlink_listener_handle handle, int* error) {
     record(Call::Unregistration, mUnregistrations, {registration->listenerId, result});
     mChanged.notify_all();
     return result;
-}
-
-Ticket SimulatedChannel::submit(uint32_t listenerId, const void* request, size_t length) {
-    if (length > kMaxRequestSize) {
-        misuse("submit: a request of %zu bytes is longer than %zu", length, kMaxRequestSize);
-    }
-    if (request == nullptr && length != 0) misuse("submit: null request of %zu bytes", length);
-    Lock lock(mLock);
-    const Ticket ticket = mNextTicket++;
-    PendingTicket& pending = mTickets[ticket];
-    if (length != 0) {
-        const uint8_t* bytes = static_cast<const uint8_t*>(request);
-        pending.request.assign(bytes, bytes + length);
-    }
-    auto registration = mById.find(listenerId);
-    if (registration == mById.end()) {
-        pending.done = true;
-        pending.reply = Reply{Outcome::NoListener, {}};
-    } else {
-        pending.registration = registration->second;
-        registration->second->queued.push_back(ticket);
-    }
-    mChanged.notify_all();
-    return ticket;
-}
-
-Reply SimulatedChannel::await(Ticket ticket, std::chrono::milliseconds timeout) {
-    const Deadline deadline = deadlineAfter(timeout);
-    Lock lock(mLock);
-    auto it = mTickets.find(ticket);
-    if (it == mTickets.end() || it->second.awaited) {
-        misuse("await: ticket %llu was never issued or is awaited already",
-               static_cast<unsigned long long>(ticket));
-    }
-    PendingTicket& pending = it->second;
-    pending.awaited = true;
-    const bool done = mChanged.wait_until(lock, deadline, [&] { return pending.done; });
-    Reply reply = done ? std::move(pending.reply) : Reply{Outcome::TimedOut, {}, pending.delivered};
-    if (!done && pending.registration) {
-        std::deque<Ticket>& queued = pending.registration->queued;
-        queued.erase(std::remove(queued.begin(), queued.end(), ticket), queued.end());
-    }
-    mTickets.erase(it);
-    mChanged.notify_all();
-    return reply;
-}
-
-bool SimulatedChannel::waitForReceivePending(uint32_t listenerId,
-                                             std::chrono::milliseconds timeout,
-                                             size_t receivesMade) {
-    const Deadline deadline = deadlineAfter(timeout);
-    Lock lock(mLock);
-    return mChanged.wait_until(lock, deadline, [&] {
-        auto it = mById.find(listenerId);
-        return it != mById.end() && it->second->receiving && it->second->queued.empty() &&
-               receivesUnder(listenerId) >= receivesMade;
-    });
-}
-
-bool SimulatedChannel::waitForCalls(Call call, size_t count, std::chrono::milliseconds timeout) {
-    const Deadline deadline = deadlineAfter(timeout);
-    Lock lock(mLock);
-    return mChanged.wait_until(lock, deadline, [&] { return mCounts[slot(call)] >= count; });
-}
-
-void SimulatedChannel::scriptRegistration(int result) {
-    Lock lock(mLock);
-    mRegistrationScript.push_back(result);
-}
-
-void SimulatedChannel::scriptReceiveFailure(int result, int error) {
-    if (result == 0) misuse("scriptReceiveFailure: 0 is not a failure");
-    Lock lock(mLock);
-    mReceiveScript.emplace_back(result, error);
-}
-
-void SimulatedChannel::scriptSendFailure(int result) {
-    if (result == 0) misuse("scriptSendFailure: 0 is not a failure");
-    Lock lock(mLock);
-    mSendScript.push_back(result);
-}
-
-void SimulatedChannel::scriptUnregistrationFailure(int result) {
-    if (result == 0) misuse("scriptUnregistrationFailure: 0 is not a failure");
-    Lock lock(mLock);
-    mUnregistrationScript.push_back(result);
-}
-
-void SimulatedChannel::setUnregisterWake(int result, int error) {
-    if (result == 0) misuse("setUnregisterWake: a woken receive must fail");
-    Lock lock(mLock);
-    mWakeResult = result;
-    mWakeError = error;
-}
-
-void SimulatedChannel::setRecordLimit(size_t limit) {
-    Lock lock(mLock);
-    mRecordLimit = limit;
-}
-
-size_t SimulatedChannel::callCount(Call call) {
-    Lock lock(mLock);
-    return mCounts[slot(call)];
-}
-
-std::vector<RegistrationRecord> SimulatedChannel::registrations() {
-    Lock lock(mLock);
-    return mRegistrations;
-}
-
-std::vector<ReceiveRecord> SimulatedChannel::receives() {
-    Lock lock(mLock);
-    return mReceives;
-}
-
-std::vector<SendRecord> SimulatedChannel::sends() {
-    Lock lock(mLock);
-    return mSends;
-}
-
-std::vector<UnregistrationRecord> SimulatedChannel::unregistrations() {
-    Lock lock(mLock);
-    return mUnregistrations;
-}
-
-bool SimulatedChannel::isRegistered(uint32_t listenerId) {
-    Lock lock(mLock);
-    return mById.count(listenerId) != 0;
-}
-
-std::vector<std::string> SimulatedChannel::violations() {
-    Lock lock(mLock);
-    return mViolations;
-}
-
-std::vector<std::string> SimulatedChannel::takeViolations() {
-    Lock lock(mLock);
-    std::vector<std::string> taken;
-    taken.swap(mViolations);
-    return taken;
-}
-
-void SimulatedChannel::reset() {
-    Lock lock(mLock);
-    std::vector<std::shared_ptr<Registration>> live;
-    for (const auto& entry : mByHandle) live.push_back(entry.second);
-    for (const auto& registration : live) {
-        drop(*registration, "was dropped by a reset of the channel", -1, ECANCELED);
-    }
-    clearRecordsLocked();
-    mRecordLimit = kDefaultRecordLimit;
-    mRegistrationScript.clear();
-    mReceiveScript.clear();
-    mSendScript.clear();
-    mUnregistrationScript.clear();
-    mWakeResult = -1;
-    mWakeError = ECANCELED;
-    std::vector<std::string>().swap(mViolations);
-    mChanged.notify_all();
-}
-
-void SimulatedChannel::clearRecords() {
-    Lock lock(mLock);
-    clearRecordsLocked();
-    mChanged.notify_all();
 }
 
 void SimulatedChannel::clearRecordsLocked() {

@@ -1,6 +1,7 @@
-// The state behind both faces of the host channel: the C functions a listener calls and the
-// control interface through which a test plays the secure world. One mutex guards everything;
-// one condition variable is signalled on every change, since waiters are few.
+// The state behind both faces of the host channel: the listener's calls, its member functions
+// here, and the control through which a test plays the secure world (RavlinkHostControl.cpp).
+// mLock guards every member; both faces hold it while they touch one. mChanged is signalled on
+// every change, since waiters are few.
 #pragma once
 
 #include "RavlinkAPI.h"
@@ -19,8 +20,7 @@
 
 namespace ravlink_host {
 
-class SimulatedChannel {
-public:
+struct SimulatedChannel {
     static SimulatedChannel& instance();
 
     // The listener's side. A failure stores the errno to report in *error.
@@ -30,32 +30,6 @@ public:
     int send(Ravlink_listener_handle handle, const void* buf, uint32_t len, int* error);
     int unregister(Ravlink_listener_handle handle, int* error);
 
-    // The secure world's side; see RavlinkHostControl.h.
-    Ticket submit(uint32_t listenerId, const void* request, size_t length);
-    Reply await(Ticket ticket, std::chrono::milliseconds timeout);
-    bool waitForReceivePending(uint32_t listenerId, std::chrono::milliseconds timeout,
-                               size_t receivesMade);
-    bool waitForCalls(Call call, size_t count, std::chrono::milliseconds timeout);
-
-    void scriptRegistration(int result);
-    void scriptReceiveFailure(int result, int error);
-    void scriptSendFailure(int result);
-    void scriptUnregistrationFailure(int result);
-    void setUnregisterWake(int result, int error);
-
-    void setRecordLimit(size_t limit);
-    size_t callCount(Call call);
-    std::vector<RegistrationRecord> registrations();
-    std::vector<ReceiveRecord> receives();
-    std::vector<SendRecord> sends();
-    std::vector<UnregistrationRecord> unregistrations();
-    bool isRegistered(uint32_t listenerId);
-    std::vector<std::string> violations();
-    std::vector<std::string> takeViolations();
-    void clearRecords();
-    void reset();
-
-private:
     struct Registration {
         uint32_t listenerId = 0;
         uint32_t bufferSize = 0;
@@ -78,14 +52,13 @@ private:
         Reply reply{Outcome::TimedOut, {}};
     };
 
-    SimulatedChannel() = default;
-
     using Lock = std::unique_lock<std::mutex>;
-    using Deadline = std::chrono::steady_clock::time_point;
+
+    // The helpers of both faces, called with mLock held.
 
     // The live registration of |handle|, or null after recording why the call may not use it.
-    std::shared_ptr<Registration> liveRegistration(const char* call,
-                                                   Ravlink_listener_handle handle, int* error);
+    std::shared_ptr<Registration> liveRegistration(const char* call, Ravlink_listener_handle handle,
+                                                   int* error);
     // A receive's or send's buffer and length; a violation when either is wrong.
     bool validBuffer(const char* call, const Registration& registration, const void* buf,
                      uint32_t len, int* error);
@@ -98,6 +71,7 @@ private:
     // Counts a call and keeps its record while the kind has fewer than mRecordLimit.
     template <typename Record>
     void record(Call call, std::vector<Record>& records, Record entry);
+    size_t& countOf(Call call) { return mCounts[static_cast<size_t>(call)]; }
     void clearRecordsLocked();
 
     static constexpr size_t kNoRecord = static_cast<size_t>(-1);
@@ -128,6 +102,9 @@ private:
     std::vector<SendRecord> mSends;
     std::vector<UnregistrationRecord> mUnregistrations;
     std::vector<std::string> mViolations;
+
+private:
+    SimulatedChannel() = default;
 };
 
 }  // namespace ravlink_host

@@ -1,5 +1,6 @@
 # Compiles IncludeOrder.cpp with DEFINES (comma-separated macros) under -Werror: EXPECTED is "ok",
 # or a text the compiler's output must contain.
+include(${CMAKE_CURRENT_LIST_DIR}/../support/ExpectOutcome.cmake)
 string(REPLACE "," ";" DEFINES "${DEFINES}")
 set(includes)
 foreach(dir IN LISTS INCLUDE_DIRS)
@@ -9,20 +10,10 @@ set(defines)
 foreach(define IN LISTS DEFINES)
     list(APPEND defines -D${define})
 endforeach()
-execute_process(
-    COMMAND ${COMPILER} -std=c++17 -fsyntax-only -Wall -Wextra -Werror
-        ${includes} -I${TEST_DIR} ${defines} ${TEST_DIR}/IncludeOrder.cpp
-    RESULT_VARIABLE result
-    OUTPUT_VARIABLE output
-    ERROR_VARIABLE output)
-if(EXPECTED STREQUAL "ok")
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "should compile with '${DEFINES}'; got ${result}:\n${output}")
-    endif()
-else()
-    string(FIND "${output}" "${EXPECTED}" found)
-    if(result EQUAL 0 OR found EQUAL -1)
-        message(FATAL_ERROR "should fail with '${EXPECTED}' given '${DEFINES}'; got ${result}:\n"
-            "${output}")
-    endif()
+set(outcome)
+if(NOT EXPECTED STREQUAL "ok")
+    set(outcome FAILS_WITH "${EXPECTED}")
 endif()
+expect_outcome(WHAT "compiling with '${DEFINES}'" ${outcome}
+    COMMAND ${COMPILER} -std=c++17 -fsyntax-only -Wall -Wextra -Werror
+        ${includes} -I${TEST_DIR} ${defines} ${TEST_DIR}/IncludeOrder.cpp)

@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -20,6 +19,7 @@
 #include "RavlinkHostControl.h"
 #include "SampleAppInfoService.h"
 #include "ServiceRegistration.h"
+#include "Tally.h"
 #include "Traffic.h"
 #include "UIDLookupListener.h"
 
@@ -99,12 +99,6 @@ long residentKb() {
     fclose(status);
     return kb;
 }
-
-struct Tally {
-    std::atomic<unsigned long> answered{0};
-    std::atomic<unsigned long> unanswered{0};
-    std::atomic<unsigned long> wrong{0};
-};
 
 // Sends |count| requests from |senders| threads at once and waits for all of them.
 void sendBatch(unsigned long count, unsigned long batch, Tally& tally) {
@@ -187,7 +181,7 @@ int runSoak(int argc, char** argv) {
     sample::removeSampleService();
     const std::vector<std::string> violations = ravlink_host::violations();
 
-    printf("answered %lu, unanswered (unknown commands, empty requests) %lu, wrong or lost %lu, "
+    printf("answered %zu, unanswered (unknown commands, empty requests) %zu, wrong or lost %zu, "
            "channel violations %zu; %.1f s, %.0f requests/s\n",
            tally.answered.load(), tally.unanswered.load(), tally.wrong.load(), violations.size(),
            seconds, static_cast<double>(sent) / seconds);

@@ -21,6 +21,7 @@
 
 #include "ListenerFixture.h"
 #include "Percentile.h"
+#include "Tally.h"
 #include "Traffic.h"
 
 namespace morrowgate::testing {
@@ -42,16 +43,6 @@ unsigned long fromEnvironment(const char* name, unsigned long fallback) {
     }
     return value;
 }
-
-struct Tally {
-    std::atomic<size_t> sent{0};
-    std::atomic<size_t> answered{0};
-    std::atomic<size_t> refusedStopping{0};
-    std::atomic<size_t> unanswered{0};
-    std::atomic<size_t> deliveredUnanswered{0};
-    std::atomic<size_t> noListener{0};
-    std::atomic<size_t> wrong{0};
-};
 
 // The moment of a destruction, relative to the start.
 enum class Moment { AtOnce, AfterAnAnswer, ShortlyAfter, Later, kCount };

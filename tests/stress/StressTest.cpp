@@ -12,6 +12,7 @@
 
 #include "ListenerFixture.h"
 #include "ServiceRegistration.h"
+#include "Tally.h"
 
 namespace morrowgate::testing {
 namespace {
@@ -39,15 +40,6 @@ protected:
     std::vector<uint8_t> mAppAnswer;
     std::vector<uint8_t> mSystemAnswer;
     const std::vector<uint8_t> mRefused = responseBytes(TEEC_ERROR_GENERIC, TEEC_UUID{});
-};
-
-struct Tally {
-    std::atomic<size_t> answered{0};
-    std::atomic<size_t> refusedStopping{0};
-    std::atomic<size_t> unanswered{0};
-    std::atomic<size_t> deliveredUnanswered{0};
-    std::atomic<size_t> noListener{0};
-    std::atomic<size_t> wrong{0};
 };
 
 // Senders run for the whole test while the listener is started and destroyed over and over,

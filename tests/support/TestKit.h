@@ -19,10 +19,15 @@
 //                                                            streams in pipes
 //   Percentile.h              (header only)                  nearest-rank percentiles of
 //                                                            sorted samples
+//   Tally.h                   (header only)                  how the requests of a loaded
+//                                                            run ended, counted by its senders
 //
 // The interposers (interposers/) replace another library's definitions, so each goes only into
 // the executable that links it: morrowgate_counting_allocator (CountingAllocator.h),
 // morrowgate_immediate_send and morrowgate_allocation_probe (AllocationProbe.h).
+//
+// The CMake scripts that compile or configure with a planted fault check the outcome with
+// expect_outcome() of ExpectOutcome.cmake.
 #pragma once
 
 #include "ChildProcess.h"
@@ -35,3 +40,4 @@
 #include "QuietLog.h"
 #include "RavlinkTestFixture.h"
 #include "ScriptedAppInfoService.h"
+#include "Tally.h"

@@ -1,5 +1,6 @@
-// The identity unit (listener/Identity.h, listener/UuidUtils.h) for programs that hold their
-// identities in std::string: the same names and UUIDs the listener builds, by the same code.
+// The identity unit (Identity.h and UuidUtils.h of identity/include/morrowgate/) for programs
+// that hold their identities in std::string: the same names and UUIDs the listener builds, by
+// the same code.
 #pragma once
 
 #include <stddef.h>
