@@ -209,8 +209,8 @@ BnGetClientAppInfo::~BnGetClientAppInfo() = default;
 status_t BnGetClientAppInfo::onTransact(uint32_t code, const Parcel& data, Parcel* reply,
                                         uint32_t flags) {
     status_t result = code == TRANSACTION_request
-            ? transactRequest(this, data, reply)
-            : ::android::BBinder::onTransact(code, data, reply, flags);
+                              ? transactRequest(this, data, reply)
+                              : ::android::BBinder::onTransact(code, data, reply, flags);
     if (result == UNEXPECTED_NULL) {
         result = Status::fromExceptionCode(Status::EX_NULL_POINTER).writeToParcel(reply);
     }

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include <uuid/uuid.h>
 #include <boost/uuid/name_generator_sha1.hpp>
 #include <boost/uuid/uuid.hpp>
-#include <uuid/uuid.h>
 
 #include "Hex.h"
 #include "LibcryptoFloor.h"
@@ -96,10 +96,9 @@ void checkText(Checker& check) {
     }
     const uint8_t* node = record.clockSeqAndNode;
     char bare[37];
-    snprintf(bare, sizeof(bare),
-             "%08X-%04X-%04X-%02hhX%02hhX-%02hhX%02hhX%02hhX%02hhX%02hhX%02hhX", record.timeLow,
-             record.timeMid, record.timeHiAndVersion, node[0], node[1], node[2], node[3], node[4],
-             node[5], node[6], node[7]);
+    snprintf(bare, sizeof(bare), "%08X-%04X-%04X-%02hhX%02hhX-%02hhX%02hhX%02hhX%02hhX%02hhX%02hhX",
+             record.timeLow, record.timeMid, record.timeHiAndVersion, node[0], node[1], node[2],
+             node[3], node[4], node[5], node[6], node[7]);
     check.expectEqual("bare snprintf", ours, bare);
     char unparsed[37];
     uuid_unparse_upper(bigEndian.data(), unparsed);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <uuid/uuid.h>
 #include <boost/uuid/name_generator_sha1.hpp>
 #include <boost/uuid/uuid.hpp>
-#include <uuid/uuid.h>
 
 #include "LibcryptoFloor.h"
 #include "PeerAgreement.h"
@@ -90,9 +90,9 @@ void printSnprintf(benchmark::State& state) {
         benchmark::DoNotOptimize(record);
         const uint8_t* node = record.clockSeqAndNode;
         snprintf(text, sizeof(text),
-                 "%08X-%04X-%04X-%02hhX%02hhX-%02hhX%02hhX%02hhX%02hhX%02hhX%02hhX",
-                 record.timeLow, record.timeMid, record.timeHiAndVersion, node[0], node[1],
-                 node[2], node[3], node[4], node[5], node[6], node[7]);
+                 "%08X-%04X-%04X-%02hhX%02hhX-%02hhX%02hhX%02hhX%02hhX%02hhX%02hhX", record.timeLow,
+                 record.timeMid, record.timeHiAndVersion, node[0], node[1], node[2], node[3],
+                 node[4], node[5], node[6], node[7]);
         benchmark::DoNotOptimize(text);
     }
 }
@@ -140,14 +140,14 @@ void parseLibuuid(benchmark::State& state) {
 void registerAll() {
     using Derivation = void (*)(benchmark::State&, size_t);
     const std::pair<const char*, Derivation> derivations[] = {
-            {"project", generateProject},     {"floor_derivation", generateFloorDerivation},
+            {"project", generateProject},      {"floor_derivation", generateFloorDerivation},
             {"floor_sha1", generateFloorSha1}, {"libuuid", generateLibuuid},
             {"boost", generateBoost},
     };
     for (size_t length : kNameLengths) {
         for (const auto& [implementation, function] : derivations) {
-            const std::string name = std::string("generate_uuid/") + implementation + "/" +
-                                     std::to_string(length);
+            const std::string name =
+                    std::string("generate_uuid/") + implementation + "/" + std::to_string(length);
             benchmark::RegisterBenchmark(name.c_str(), function, length);
         }
     }

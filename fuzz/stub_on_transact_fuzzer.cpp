@@ -112,8 +112,8 @@ void checkNullPointerReply(const std::vector<uint8_t>& reply) {
 }
 
 // The stub's handling of code 1, predicted from the data's bytes.
-void checkRequest(const ScriptedAppInfoService& service, const Answer& answer,
-                  const Handed& call, const std::vector<uint8_t>& data, status_t result,
+void checkRequest(const ScriptedAppInfoService& service, const Answer& answer, const Handed& call,
+                  const std::vector<uint8_t>& data, status_t result,
                   const std::vector<uint8_t>& reply) {
     const size_t base = interfaceToken().size();
     int32_t uid = 0;

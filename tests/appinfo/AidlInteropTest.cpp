@@ -82,9 +82,9 @@ std::string describe(const Exchange& e) {
     std::string text = "request " + toHex(e.request) + "\nreply " + toHex(e.reply) +
                        "\nstub result " + std::to_string(e.stubResult) + ", status " +
                        std::to_string(e.exception) + "/" + std::to_string(e.transactionError) +
-                       "/" + std::to_string(e.serviceSpecificError) + " '" + e.message +
-                       "', ok " + std::to_string(e.ok) + ", " + std::to_string(e.names.size()) +
-                       " names, " + std::to_string(e.certificate.size()) + " bytes";
+                       "/" + std::to_string(e.serviceSpecificError) + " '" + e.message + "', ok " +
+                       std::to_string(e.ok) + ", " + std::to_string(e.names.size()) + " names, " +
+                       std::to_string(e.certificate.size()) + " bytes";
     return text;
 }
 
@@ -143,9 +143,9 @@ void expectAllPairingsAgree(const Answer& answer, const CallShape& shape) {
                reference, "our proxy, generated stub");
     expectSame(exchange<generated::BpGetClientAppInfo, ours::BnGetClientAppInfo>(answer, shape),
                reference, "generated proxy, our stub");
-    expectSame(exchange<generated::BpGetClientAppInfo, generated::BnGetClientAppInfo>(answer,
-                                                                                      shape),
-               reference, "generated proxy, generated stub");
+    expectSame(
+            exchange<generated::BpGetClientAppInfo, generated::BnGetClientAppInfo>(answer, shape),
+            reference, "generated proxy, generated stub");
 }
 
 TEST(AidlInterop, GeneratedInterfaceHasTheSameDescriptor) {
@@ -193,8 +193,7 @@ TEST(AidlInterop, EveryPairingExchangesTheSameBytes) {
              {10000, 1, 1},
              [](int32_t, std::vector<String16>*, std::vector<uint8_t>*, bool* ok) {
                  *ok = true;
-                 return Status::fromExceptionCode(Status::EX_ILLEGAL_ARGUMENT,
-                                                  String8("bad uid"));
+                 return Status::fromExceptionCode(Status::EX_ILLEGAL_ARGUMENT, String8("bad uid"));
              }},
             {"transaction failure",
              {10000, 0, 0},

@@ -89,9 +89,9 @@ TEST(GetClientAppInfoAsInterface, NullBinderGivesNull) {
 
 TEST(GetClientAppInfoAsInterface, LocalStubGivesTheStubItselfAndCallsSkipParcels) {
     const void* namesAt = nullptr;
-    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
-            [&namesAt](int32_t uid, std::vector<String16>* names,
-                       std::vector<uint8_t>* certificate, bool* ok) {
+    sp<ScriptedAppInfoService> service =
+            new ScriptedAppInfoService([&namesAt](int32_t uid, std::vector<String16>* names,
+                                                  std::vector<uint8_t>* certificate, bool* ok) {
                 namesAt = names;
                 return answerOkReply(uid, names, certificate, ok);
             });
@@ -154,8 +154,7 @@ TEST(GetClientAppInfoStub, QueryLocalInterfaceAnswersOnlyTheExactDescriptor) {
             {"an equal copy", String16(name.c_str()), true},
             {"a prefix", String16(name.substr(0, name.size() - 1).c_str()), false},
             {"a longer name", String16((name + "2").c_str()), false},
-            {"another last unit", String16((name.substr(0, name.size() - 1) + "f").c_str()),
-             false},
+            {"another last unit", String16((name.substr(0, name.size() - 1) + "f").c_str()), false},
             {"empty", String16(), false},
     };
     sp<ScriptedAppInfoService> service = new ScriptedAppInfoService;
@@ -176,8 +175,8 @@ TEST(GetClientAppInfoProxy, CallForUid10000WithEmptyVectorsSendsTokenUidAndTwoZe
     std::vector<String16> names;
     std::vector<uint8_t> certificate;
     bool ok = false;
-    Status status = IGetClientAppInfo::asInterface(remote)->request(10000, &names, &certificate,
-                                                                      &ok);
+    Status status =
+            IGetClientAppInfo::asInterface(remote)->request(10000, &names, &certificate, &ok);
     ASSERT_TRUE(status.isOk()) << describe(status);
 
     std::vector<WireRemote::Transaction> sent = remote->transactions();
@@ -218,8 +217,8 @@ TEST(GetClientAppInfoProxy, VectorAboveInt32MaxIsRefusedWithoutATransaction) {
     std::vector<String16> names;
     std::vector<uint8_t> certificate(static_cast<size_t>(INT32_MAX) + 1, 0x5a);
     bool ok = false;
-    Status status = IGetClientAppInfo::asInterface(remote)->request(10000, &names, &certificate,
-                                                                      &ok);
+    Status status =
+            IGetClientAppInfo::asInterface(remote)->request(10000, &names, &certificate, &ok);
     EXPECT_EQ(status.exceptionCode(), Status::EX_TRANSACTION_FAILED);
     EXPECT_EQ(status.transactionError(), BAD_VALUE);
     EXPECT_TRUE(remote->transactions().empty());
@@ -237,8 +236,8 @@ TEST(GetClientAppInfoProxy, FailedCallOrNonOkStatusLeavesEveryOutputUntouched) {
         status_t transactionError;
         int32_t serviceSpecificError;
     } cases[] = {
-            {"service-specific status", OK, kServiceSpecificReplyHex,
-             Status::EX_SERVICE_SPECIFIC, OK, 7},
+            {"service-specific status", OK, kServiceSpecificReplyHex, Status::EX_SERVICE_SPECIFIC,
+             OK, 7},
             {"null-pointer status", OK, kNullPointerReplyHex, Status::EX_NULL_POINTER, OK, 0},
             {"security status with a message", OK, "ffffffff 02000000 6e006f00 00000000 00000000",
              Status::EX_SECURITY, OK, 0},
@@ -246,8 +245,8 @@ TEST(GetClientAppInfoProxy, FailedCallOrNonOkStatusLeavesEveryOutputUntouched) {
             {"failed transaction", FAILED_TRANSACTION, "", Status::EX_TRANSACTION_FAILED,
              FAILED_TRANSACTION, 0},
             {"empty reply", OK, "", Status::EX_TRANSACTION_FAILED, NOT_ENOUGH_DATA, 0},
-            {"status whose message is null", OK, "fdffffff ffffffff",
-             Status::EX_TRANSACTION_FAILED, UNEXPECTED_NULL, 0},
+            {"status whose message is null", OK, "fdffffff ffffffff", Status::EX_TRANSACTION_FAILED,
+             UNEXPECTED_NULL, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -262,8 +261,9 @@ TEST(GetClientAppInfoProxy, FailedCallOrNonOkStatusLeavesEveryOutputUntouched) {
 }
 
 TEST(GetClientAppInfoProxy, ReplyCutShortKeepsWhatWasReadBeforeTheFailure) {
-    const std::string kName = "0f000000 63006f00 6d002e00 65007800 61006d00 70006c00 65002e00 "
-                              "61007000 70000000";
+    const std::string kName =
+            "0f000000 63006f00 6d002e00 65007800 61006d00 70006c00 65002e00 "
+            "61007000 70000000";
     struct Case {
         const char* label;
         std::string replyHex;
@@ -272,9 +272,8 @@ TEST(GetClientAppInfoProxy, ReplyCutShortKeepsWhatWasReadBeforeTheFailure) {
     } cases[] = {
             {"no names", "00000000 01000000", NOT_ENOUGH_DATA, false},
             {"no certificate", "00000000 01000000 01000000 " + kName, NOT_ENOUGH_DATA, true},
-            {"certificate shorter than its count", "00000000 01000000 01000000 " + kName +
-                                                           "14000000 00010203",
-             BAD_VALUE, true},
+            {"certificate shorter than its count",
+             "00000000 01000000 01000000 " + kName + "14000000 00010203", BAD_VALUE, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -285,8 +284,8 @@ TEST(GetClientAppInfoProxy, ReplyCutShortKeepsWhatWasReadBeforeTheFailure) {
         EXPECT_EQ(status.exceptionCode(), Status::EX_TRANSACTION_FAILED);
         EXPECT_EQ(status.transactionError(), c.error) << describe(status);
         EXPECT_TRUE(out.ok);
-        EXPECT_EQ(out.names, c.namesRead ? okReplyNames()
-                                         : std::vector<String16>{String16("untouched")});
+        EXPECT_EQ(out.names,
+                  c.namesRead ? okReplyNames() : std::vector<String16>{String16("untouched")});
         EXPECT_EQ(out.certificate, (std::vector<uint8_t>{0xaa, 0xbb}));
     }
 }
@@ -297,8 +296,8 @@ TEST(GetClientAppInfoProxy, TalksToTheStubAcrossTheWireWithTheWorkedExampleBytes
     std::vector<String16> names;
     std::vector<uint8_t> certificate;
     bool ok = false;
-    Status status = IGetClientAppInfo::asInterface(remote)->request(10000, &names, &certificate,
-                                                                      &ok);
+    Status status =
+            IGetClientAppInfo::asInterface(remote)->request(10000, &names, &certificate, &ok);
     ASSERT_TRUE(status.isOk()) << describe(status);
     ASSERT_EQ(remote->transactions().size(), 1u);
     EXPECT_EQ(toHex(remote->transactions()[0].request), toHex(fromHex(kRequestUid10000Hex)));
@@ -407,8 +406,8 @@ TEST(GetClientAppInfoDefaultImpl, UnknownTransactionFallsBackToTheLatestInstalle
     {
         SCOPED_TRACE("other failures do not fall back");
         Outputs out;
-        Status status = out.requestThrough(
-                IGetClientAppInfo::asInterface(new WireRemote(DEAD_OBJECT, {})));
+        Status status =
+                out.requestThrough(IGetClientAppInfo::asInterface(new WireRemote(DEAD_OBJECT, {})));
         EXPECT_EQ(status.transactionError(), DEAD_OBJECT) << describe(status);
         EXPECT_EQ(second->calls, 1);
         out.expectUntouched();
@@ -419,9 +418,9 @@ TEST(GetClientAppInfoDefaultImpl, UnknownTransactionFallsBackToTheLatestInstalle
 
 TEST(GetClientAppInfoStub, OkAnswerIsWrittenAsStatusOkNamesAndCertificate) {
     bool okIn = true;
-    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
-            [&okIn](int32_t uid, std::vector<String16>* names, std::vector<uint8_t>* certificate,
-                    bool* ok) {
+    sp<ScriptedAppInfoService> service =
+            new ScriptedAppInfoService([&okIn](int32_t uid, std::vector<String16>* names,
+                                               std::vector<uint8_t>* certificate, bool* ok) {
                 okIn = *ok;
                 return answerOkReply(uid, names, certificate, ok);
             });
@@ -444,8 +443,8 @@ TEST(GetClientAppInfoStub, AnnouncedSizesArriveFilledAndAreSentBackWhole) {
                 okIn = *ok;
                 return Status::ok();
             });
-    StubAnswer answer = transactStub(service, 1, requestWith(IGetClientAppInfo::descriptor,
-                                                             {10000, 2, 20}));
+    StubAnswer answer =
+            transactStub(service, 1, requestWith(IGetClientAppInfo::descriptor, {10000, 2, 20}));
     ASSERT_EQ(answer.result, OK);
     ASSERT_EQ(service->callCount(), 1u);
     const ScriptedAppInfoService::Call call = service->calls()[0];
@@ -503,15 +502,15 @@ TEST(GetClientAppInfoStub, SizesUpToTheReplyBoundReachTheImplementation) {
         int32_t bytes;
     } cases[] = {{131072, 0}, {0, 1048572}};
     for (const Case& c : cases) {
-        sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
-                [](int32_t, std::vector<String16>* names, std::vector<uint8_t>* certificate,
-                   bool*) {
+        sp<ScriptedAppInfoService> service =
+                new ScriptedAppInfoService([](int32_t, std::vector<String16>* names,
+                                              std::vector<uint8_t>* certificate, bool*) {
                     names->clear();
                     certificate->clear();
                     return Status::ok();
                 });
-        StubAnswer answer = transactStub(service, 1, requestWith(IGetClientAppInfo::descriptor,
-                                                                 {10000, c.names, c.bytes}));
+        StubAnswer answer = transactStub(
+                service, 1, requestWith(IGetClientAppInfo::descriptor, {10000, c.names, c.bytes}));
         EXPECT_EQ(answer.result, OK);
         ASSERT_EQ(service->callCount(), 1u);
         const ScriptedAppInfoService::Call call = service->calls()[0];

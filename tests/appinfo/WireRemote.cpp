@@ -7,8 +7,7 @@ using android::Parcel;
 using android::sp;
 using android::status_t;
 
-WireRemote::WireRemote(const sp<android::IBinder>& target)
-    : mTarget(target), mScriptedResult(OK) {}
+WireRemote::WireRemote(const sp<android::IBinder>& target) : mTarget(target), mScriptedResult(OK) {}
 
 WireRemote::WireRemote(status_t result, Bytes reply)
     : mScriptedResult(result), mScriptedReply(std::move(reply)) {}

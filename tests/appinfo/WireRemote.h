@@ -37,8 +37,8 @@ public:
     bool isBinderAlive() const override;
     android::status_t pingBinder() override;
     android::status_t dump(int fd, const android::Vector<android::String16>& args) override;
-    android::status_t transact(uint32_t code, const android::Parcel& data,
-                               android::Parcel* reply, uint32_t flags = 0) override;
+    android::status_t transact(uint32_t code, const android::Parcel& data, android::Parcel* reply,
+                               uint32_t flags = 0) override;
     android::status_t linkToDeath(const android::sp<DeathRecipient>& recipient,
                                   void* cookie = nullptr, uint32_t flags = 0) override;
     android::status_t unlinkToDeath(const android::wp<DeathRecipient>& recipient,

@@ -35,8 +35,7 @@ constexpr size_t kApplicationLookupAllocations = 14;
 
 // Answers every uid with one fixed app and records nothing, so that only the call's own
 // allocations are counted.
-class FixedAnswerService
-    : public com::tarvelon::ostrel::kelmo::api::velmacord::BnGetClientAppInfo {
+class FixedAnswerService : public com::tarvelon::ostrel::kelmo::api::velmacord::BnGetClientAppInfo {
 public:
     android::binder::Status request(int32_t, std::vector<android::String16>* packageNames,
                                     std::vector<uint8_t>* certificate, bool* ok) override {
@@ -73,9 +72,10 @@ protected:
 
 TEST_F(AllocationTest, CountingSeesAnAllocation) {
     EXPECT_EQ(1u, allocationsOf([] {
-        void* volatile block = malloc(16);  // volatile: the pair may not be optimised away
-        free(block);
-    }));
+                  void* volatile block =
+                          malloc(16);  // volatile: the pair may not be optimised away
+                  free(block);
+              }));
 }
 
 TEST_F(AllocationTest, SystemUidLookupAllocatesNothing) {

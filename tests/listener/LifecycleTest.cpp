@@ -14,9 +14,9 @@
 namespace morrowgate::testing {
 namespace {
 
+using ravlink_host::Outcome;
 using ::testing::Contains;
 using ::testing::Not;
-using ravlink_host::Outcome;
 
 constexpr int kGenericInt = -65536;
 
@@ -111,9 +111,9 @@ TEST_F(LifecycleTest, FailedRegistrationKeepsTheClientForTheNextStart) {
                                         kStartLines[1], kStartLines[2]}),
                   lines());
         mApps->setEntry(10000, appEntry({"com.example.app"}, digestBytes(0)));
-        EXPECT_EQ(responseBytes(0, derivedUuid(applicationName({"com.example.app"},
-                                                               digestBytes(0)))),
-                  lookup(10000).response);
+        EXPECT_EQ(
+                responseBytes(0, derivedUuid(applicationName({"com.example.app"}, digestBytes(0)))),
+                lookup(10000).response);
         stopListener();
     }
 }
@@ -264,7 +264,8 @@ TEST_F(LifecycleTest, FailedThreadCreationReturnsItsErrorAndUnregisters) {
     }
     EXPECT_EQ(error, result);
     EXPECT_EQ(concat(kStartLines, {errorLine("Error: Creating a pthread in GP Listener failed! "
-                                             "err:" + std::to_string(error))}),
+                                             "err:" +
+                                             std::to_string(error))}),
               lines());
     EXPECT_FALSE(ravlink_host::isRegistered(kListenerId));
     EXPECT_EQ(nullptr, impl->mHandle);

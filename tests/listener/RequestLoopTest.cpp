@@ -12,9 +12,9 @@
 namespace morrowgate::testing {
 namespace {
 
-using ::testing::Contains;
 using ravlink_host::Call;
 using ravlink_host::Outcome;
+using ::testing::Contains;
 
 class RequestLoopTest : public ListenerTest {
 protected:
@@ -55,8 +55,7 @@ TEST_F(RequestLoopTest, InterruptedReceivesAreRetried) {
     ravlink_host::scriptReceiveFailure(-1, EINTR);
     EXPECT_EQ(responseBytes(0, derivedUuid("5")), lookup(5).response);
     EXPECT_EQ(responseBytes(0, derivedUuid("6")), lookup(6).response);
-    const LogLine restart =
-            debugLine(" Ravlink_rcv_req got restartsys, resending the request\n");
+    const LogLine restart = debugLine(" Ravlink_rcv_req got restartsys, resending the request\n");
     size_t restarts = 0;
     for (const LogLine& line : lines()) restarts += line == restart;
     EXPECT_EQ(2u, restarts);

@@ -76,8 +76,8 @@ TEST_F(ChannelRoundTripTest, ShortRequestArrivesFollowedByZeros) {
 // An empty request, with or without a buffer behind it, arrives as a buffer of zeros.
 TEST_F(ChannelRoundTripTest, EmptyRequestArrivesAsZeros) {
     static const uint8_t kUnused[1] = {0x77};
-    for (const void* bytes : {static_cast<const void*>(nullptr),
-                              static_cast<const void*>(kUnused)}) {
+    for (const void* bytes :
+         {static_cast<const void*>(nullptr), static_cast<const void*>(kUnused)}) {
         SCOPED_TRACE(bytes == nullptr ? "null request" : "request pointer with length 0");
         const Ticket ticket = ravlink_host::submit(kChannelListenerId, bytes, 0);
         const Received received = receiveOnce(mHandle);

@@ -72,7 +72,7 @@ void PrintTo(const RegistrationCase& c, std::ostream* os) {
 }
 
 class ChannelScriptedRegistrationTest : public RavlinkTest,
-                                 public ::testing::WithParamInterface<RegistrationCase> {};
+                                        public ::testing::WithParamInterface<RegistrationCase> {};
 
 TEST_P(ChannelScriptedRegistrationTest, ReturnsTheValueWithAHandleOnlyOnSuccess) {
     const RegistrationCase& c = GetParam();
@@ -108,7 +108,6 @@ INSTANTIATE_TEST_SUITE_P(Results, ChannelScriptedRegistrationTest,
                                            RegistrationCase{"OtherNegativeSucceeds", -7, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-
 struct ReceiveFailureCase {
     const char* name;
     int result;
@@ -120,7 +119,7 @@ void PrintTo(const ReceiveFailureCase& c, std::ostream* os) {
 }
 
 class ChannelScriptedReceiveTest : public RegisteredListenerTest,
-                            public ::testing::WithParamInterface<ReceiveFailureCase> {};
+                                   public ::testing::WithParamInterface<ReceiveFailureCase> {};
 
 TEST_P(ChannelScriptedReceiveTest, FailsAtOnceAndLeavesQueuedRequestsForTheNextReceive) {
     const ReceiveFailureCase& c = GetParam();

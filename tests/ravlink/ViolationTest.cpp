@@ -46,7 +46,6 @@ struct ViolationCase {
     const char* description;
 };
 
-
 void PrintTo(const ViolationCase& c, std::ostream* os) {
     *os << c.name;
 }

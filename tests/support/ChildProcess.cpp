@@ -53,7 +53,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     int errPipe[2] = {-1, -1};
     if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
         pipe2(errPipe, O_CLOEXEC) != 0) {
-        for (int* fd : {&inPipe[0], &inPipe[1], &outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) {
+        for (int* fd :
+             {&inPipe[0], &inPipe[1], &outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) {
             closeFd(fd);
         }
         mErr = "cannot make pipes for " + program;

@@ -42,9 +42,9 @@ TEST(ScriptedAppInfoService, WithoutAnAnswerLeavesTheOutArgumentsAsTheyCame) {
 }
 
 TEST(ScriptedAppInfoService, TheAnswerGetsTheCallAndItsResultIsTheCallsResult) {
-    sp<ScriptedAppInfoService> service = new ScriptedAppInfoService(
-            [](int32_t uid, std::vector<String16>* names, std::vector<uint8_t>* certificate,
-               bool* ok) {
+    sp<ScriptedAppInfoService> service =
+            new ScriptedAppInfoService([](int32_t uid, std::vector<String16>* names,
+                                          std::vector<uint8_t>* certificate, bool* ok) {
                 if (uid == 10002) return Status::fromServiceSpecificError(9);
                 *ok = uid == 10000;
                 *names = {String16("com.example.app")};

@@ -15,11 +15,9 @@ TEST(UidNamespaceTest, LibraryNamespaceIsTheRecordOfTheConfiguredText) {
     const char* configured = MORROWGATE_TEST_UID_NAMESPACE;
     TEEC_UUID expected{};
     uint8_t* node = expected.clockSeqAndNode;
-    ASSERT_EQ(11, sscanf(configured,
-                         "%8x-%4hx-%4hx-%2hhx%2hhx-%2hhx%2hhx%2hhx%2hhx%2hhx%2hhx",
-                         &expected.timeLow, &expected.timeMid, &expected.timeHiAndVersion,
-                         &node[0], &node[1], &node[2], &node[3], &node[4], &node[5], &node[6],
-                         &node[7]))
+    ASSERT_EQ(11, sscanf(configured, "%8x-%4hx-%4hx-%2hhx%2hhx-%2hhx%2hhx%2hhx%2hhx%2hhx%2hhx",
+                         &expected.timeLow, &expected.timeMid, &expected.timeHiAndVersion, &node[0],
+                         &node[1], &node[2], &node[3], &node[4], &node[5], &node[6], &node[7]))
             << configured;
     EXPECT_EQ(hexOf(expected), hexOf(UID_NAMESPACE)) << configured;
 }

@@ -237,19 +237,19 @@ TEST_F(UuidUtilsTest, ParsingAcceptsDigitsOfEitherCaseWithDashesAnywhereBetweenT
 
 TEST_F(UuidUtilsTest, ParsingRejectsAnythingButExactly32DigitsAndDashesAndLeavesTheRecord) {
     const char* const cases[] = {
-            "BF90145D-353A-47E1-A7DF-04616F94D779-",    // trailing dash
-            "BF90145D353A47E1A7DF04616F94D779-",        // trailing dash, no others
-            "BF90145D-353A-47E1-A7DF-04616F94D77",      // 31 digits
-            "BF90145D-353A-47E1-A7DF-04616F94D7790",    // 33 digits
-            "{BF90145D-353A-47E1-A7DF-04616F94D779}",   // braces
-            "BF90145D-353A-47E1-A7DF-04616F94 D779",    // embedded space
-            " BF90145D-353A-47E1-A7DF-04616F94D779",    // leading space
-            "BF90145D-353A-47E1-A7DF-04616F94D779 ",    // trailing space
-            "BF90145D-353A-47E1-A7DF-04616F94D779\n",   // trailing newline
-            "BF90145D-353A-47E1-A7DF-04616F94D77G",     // letter outside a-f
-            "GF90145D-353A-47E1-A7DF-04616F94D779",     // letter outside a-f, first
-            "0xBF90145D353A47E1A7DF04616F94D7",         // prefix
-            "BF90145D-353A-47E1-A7DF-04616F94D77\xB9",  // byte 0xB9 in place of a digit
+            "BF90145D-353A-47E1-A7DF-04616F94D779-",      // trailing dash
+            "BF90145D353A47E1A7DF04616F94D779-",          // trailing dash, no others
+            "BF90145D-353A-47E1-A7DF-04616F94D77",        // 31 digits
+            "BF90145D-353A-47E1-A7DF-04616F94D7790",      // 33 digits
+            "{BF90145D-353A-47E1-A7DF-04616F94D779}",     // braces
+            "BF90145D-353A-47E1-A7DF-04616F94 D779",      // embedded space
+            " BF90145D-353A-47E1-A7DF-04616F94D779",      // leading space
+            "BF90145D-353A-47E1-A7DF-04616F94D779 ",      // trailing space
+            "BF90145D-353A-47E1-A7DF-04616F94D779\n",     // trailing newline
+            "BF90145D-353A-47E1-A7DF-04616F94D77G",       // letter outside a-f
+            "GF90145D-353A-47E1-A7DF-04616F94D779",       // letter outside a-f, first
+            "0xBF90145D353A47E1A7DF04616F94D7",           // prefix
+            "BF90145D-353A-47E1-A7DF-04616F94D77\xB9",    // byte 0xB9 in place of a digit
             "\u00BFF90145D-353A-47E1-A7DF-04616F94D779",  // U+00BF, two bytes in UTF-8
             "",
             "-",
@@ -311,8 +311,7 @@ TEST_F(UuidUtilsTest, HexToBinConvertsWholeTextsAndKeepsTheWrittenPrefixOnFailur
             {"non-digit second in pair 2", "0a1b2z3d", 4, 0, "0a1ba5a5a5a5a5a5"},
             {"dash in the last pair", "0a1b2c3-", 4, 0, "0a1b2ca5a5a5a5a5"},
             {"space in pair 1", "0a 1b2c3", 4, 0, "0aa5a5a5a5a5a5a5"},
-            {"byte 0xB1 in pair 1", std::string("0a") + "\xB1" + "b2c3d", 4, 0,
-             "0aa5a5a5a5a5a5a5"},
+            {"byte 0xB1 in pair 1", std::string("0a") + "\xB1" + "b2c3d", 4, 0, "0aa5a5a5a5a5a5a5"},
             {"text shorter than twice the output", "0a1b2c", 4, 0, "0a1b2ca5a5a5a5a5"},
             {"odd-length text", "0a1b2", 3, 0, "0a1ba5a5a5a5a5a5"},
             {"empty text, output length 2", "", 2, 0, "a5a5a5a5a5a5a5a5"},
