@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Gate.h"
 #include "ParcelBytes.h"
 
 namespace morrowgate::testing {
@@ -355,35 +356,6 @@ TEST_F(ServiceBoundaryTest, WaitForServiceRefusesAnInvalidNameAtOnce) {
     EXPECT_EQ(nullptr, sm->waitForService(String16("")));
 }
 
-// Holds calls inside the service until the test opens it.
-class Gate {
-public:
-    // Runs inside the service; false if the gate never opened.
-    bool enterAndWait() {
-        std::unique_lock<std::mutex> lock(mLock);
-        ++mInside;
-        mChanged.notify_all();
-        return mChanged.wait_for(lock, kFailureGuard, [&] { return mOpen; });
-    }
-
-    bool waitUntilInside(int count) {
-        std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, kFailureGuard, [&] { return mInside >= count; });
-    }
-
-    void open() {
-        std::lock_guard<std::mutex> guard(mLock);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-
-private:
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    int mInside = 0;
-    bool mOpen = false;
-};
-
 // Each call on a thread of its own. The proxy's references stay on the test's thread: the
 // reference counting inside Debian's libutils is invisible to ThreadSanitizer, so a last release
 // on a calling thread would read as a race.
@@ -413,11 +385,11 @@ struct ConcurrentCalls {
 
 TEST_F(ServiceBoundaryTest, CallsFromManyThreadsRunInTheServiceAtOnceAndKeepTheirReplies) {
     constexpr int kCalls = 8;
-    Gate gate;
+    Gate gate(kFailureGuard);
     sp<TestService> service =
             new TestService([&](uint32_t, const Parcel& data, Parcel* reply) -> status_t {
                 const int32_t value = data.readInt32();
-                if (!gate.enterAndWait()) return android::TIMED_OUT;
+                if (!gate.pass()) return android::TIMED_OUT;
                 return reply->writeInt32(value * 10);
             });
     ASSERT_EQ(OK, sm->addService(kName, service));
@@ -425,7 +397,7 @@ TEST_F(ServiceBoundaryTest, CallsFromManyThreadsRunInTheServiceAtOnceAndKeepThei
     ConcurrentCalls calls(kCalls);
     calls.start(proxy.get());
 
-    const bool allInside = gate.waitUntilInside(kCalls);
+    const bool allInside = gate.waitUntilReached(kCalls);
     gate.open();
     calls.join();
     EXPECT_TRUE(allInside);
@@ -437,10 +409,10 @@ TEST_F(ServiceBoundaryTest, CallsFromManyThreadsRunInTheServiceAtOnceAndKeepThei
 
 TEST_F(ServiceBoundaryTest, CallsInsideAServiceWhenItDiesAllFail) {
     constexpr int kCalls = 4;
-    Gate gate;
+    Gate gate(kFailureGuard);
     sp<TestService> service =
             new TestService([&](uint32_t, const Parcel&, Parcel* reply) -> status_t {
-                if (!gate.enterAndWait()) return android::TIMED_OUT;
+                if (!gate.pass()) return android::TIMED_OUT;
                 return reply->writeInt32(1);
             });
     ASSERT_EQ(OK, sm->addService(kName, service));
@@ -448,7 +420,7 @@ TEST_F(ServiceBoundaryTest, CallsInsideAServiceWhenItDiesAllFail) {
     ConcurrentCalls calls(kCalls);
     calls.start(proxy.get());
 
-    const bool allInside = gate.waitUntilInside(kCalls);
+    const bool allInside = gate.waitUntilReached(kCalls);
     const status_t killed = android::hostbinder::killService(kName);
     gate.open();
     calls.join();

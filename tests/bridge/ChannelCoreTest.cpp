@@ -22,6 +22,7 @@
 
 #include "BridgeFixture.h"
 #include "ChannelCore.h"
+#include "Gate.h"
 #include "HostChannelService.h"
 #include "LogCapture.h"
 #include "UIDLookupListener.h"
@@ -40,33 +41,6 @@ const auto kHandle = reinterpret_cast<Ravlink_listener_handle>(0x1000);
 static_assert(std::chrono::nanoseconds(ChannelCore::kReceiveGrace).count() ==
                       UIDLookupListener::Impl::StopHandshake::kReceiveGraceNs,
               "the HAL gives a receive the listener's grace period");
-
-// A thread that passes it waits there until it is opened; opening it twice is harmless.
-class Gate {
-public:
-    void pass() {
-        std::unique_lock<std::mutex> lock(mLock);
-        ++mWaiting;
-        mChanged.notify_all();
-        // Only a broken build waits this long; the test then fails on what it sees.
-        mChanged.wait_for(lock, kBridgeWait, [&] { return mOpen; });
-    }
-    bool waitForWaiter() {
-        std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, kBridgeWait, [&] { return mWaiting > 0; });
-    }
-    void open() {
-        std::lock_guard<std::mutex> guard(mLock);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-
-private:
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    int mWaiting = 0;
-    bool mOpen = false;
-};
 
 // The scripted channel, one per test. Its calls may come from several threads.
 struct Script {
@@ -213,7 +187,7 @@ TEST_F(ChannelCoreTest, AClientThatDiesWhileItUnregistersIsLeftNothing) {
         mScript.forget();
         int32_t result = 0;
         ASSERT_EQ(0, mCore.registerListener(&mClient, kAlive, ++handle, kId, kSize, 0, &result));
-        Gate inChannel;
+        Gate inChannel(kBridgeWait);
         size_t next = 0;
         mScript.unregistration = [&] {
             if (next == 0) inChannel.pass();
@@ -221,7 +195,7 @@ TEST_F(ChannelCoreTest, AClientThatDiesWhileItUnregistersIsLeftNothing) {
         };
         std::thread unregistering(
                 [&] { EXPECT_EQ(0, mCore.unregisterListener(&mClient, handle, &result)); });
-        ASSERT_TRUE(inChannel.waitForWaiter());
+        ASSERT_TRUE(inChannel.waitUntilReached());
         mCore.clientDied(&mClient);
         inChannel.open();
         unregistering.join();
@@ -287,7 +261,7 @@ TEST_F(ChannelCoreTest, AReceiveThatHasJustBegunEntersTheChannelBeforeTheUnregis
         mScript.forget();
         int32_t result = -1;
         ASSERT_EQ(0, core.registerListener(&mClient, kAlive, 1, kId, kSize, 0, &result));
-        Gate entry;
+        Gate entry(kBridgeWait);
         mScript.receiveEntry = [&] { entry.pass(); };
         // The receive goes on as soon as the unregistration waits for it, or reaches the
         // channel without waiting.
@@ -300,7 +274,7 @@ TEST_F(ChannelCoreTest, AReceiveThatHasJustBegunEntersTheChannelBeforeTheUnregis
             std::vector<uint8_t> request;
             EXPECT_EQ(0, core.receive(&mClient, 1, kSize, &request));
         });
-        ASSERT_TRUE(entry.waitForWaiter());
+        ASSERT_TRUE(entry.waitUntilReached());
         if (c.byDeath) {
             core.clientDied(&mClient);
         } else {

@@ -8,31 +8,11 @@
 
 #include <sstream>
 
+#include "SecureWorldProtocol.h"
+
 namespace morrowgate::testing::guest {
 
-namespace {
-
-std::string hex(const Bytes& bytes) {
-    if (bytes.empty()) return "-";
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0xf];
-    }
-    return text;
-}
-
-Bytes unhex(const std::string& text) {
-    Bytes bytes;
-    if (text == "-") return bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2) {
-        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
-}  // namespace
+using morrowgate::guest::protocolHex;
 
 SecureWorld::SecureWorld(const std::string& path) {
     sockaddr_un address{};
@@ -78,7 +58,7 @@ std::optional<std::string> SecureWorld::ask(const std::string& line) {
 std::optional<SecureWorldReply> SecureWorld::send(uint32_t listenerId, const Bytes& request,
                                                   std::chrono::milliseconds timeout) {
     const auto reply = ask("send " + std::to_string(listenerId) + " " +
-                           std::to_string(timeout.count()) + " " + hex(request));
+                           std::to_string(timeout.count()) + " " + protocolHex(request));
     if (!reply) return std::nullopt;
     std::istringstream words(*reply);
     SecureWorldReply parsed;
@@ -86,14 +66,14 @@ std::optional<SecureWorldReply> SecureWorld::send(uint32_t listenerId, const Byt
     std::string bytes;
     if (!(words >> parsed.outcome >> delivered >> bytes)) return std::nullopt;
     parsed.delivered = delivered != 0;
-    parsed.response = unhex(bytes);
+    if (!morrowgate::guest::readProtocolHex(bytes, &parsed.response)) return std::nullopt;
     return parsed;
 }
 
 std::optional<std::vector<double>> SecureWorld::bench(uint32_t listenerId, const Bytes& request,
                                                       size_t count, std::string* failure) {
     const auto reply = ask("bench " + std::to_string(listenerId) + " " + std::to_string(count) +
-                           " " + hex(request));
+                           " " + protocolHex(request));
     if (!reply) return std::nullopt;
     std::istringstream words(*reply);
     std::string verdict;

@@ -17,6 +17,8 @@
 //                                                            a scripted service
 //   ChildProcess.h            morrowgate_child_process       a program run as a child, its
 //                                                            streams in pipes
+//   Gate.h                    (header only)                  where test threads wait until
+//                                                            the test opens it
 //   Percentile.h              (header only)                  nearest-rank percentiles of
 //                                                            sorted samples
 //   Tally.h                   (header only)                  how the requests of a loaded
@@ -31,6 +33,7 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "Gate.h"
 #include "GoldenParcels.h"
 #include "Hex.h"
 #include "ListenerFixture.h"

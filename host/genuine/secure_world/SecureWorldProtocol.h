@@ -19,9 +19,41 @@
 // A line it cannot read gets "error TEXT".
 #pragma once
 
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "morrowgate/HexDigit.h"
+
 namespace morrowgate::guest {
 
 constexpr char kSecureWorldSocketSetting[] = "MORROWGATE_SECURE_WORLD_SOCKET";
 constexpr char kDefaultSecureWorldSocket[] = "/tmp/morrowgate-secure-world.sock";
+
+// Bytes as the protocol writes them: lowercase hex pairs, "-" for none.
+inline std::string protocolHex(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return "-";
+    std::string text;
+    for (const uint8_t byte : bytes) {
+        text += kLowerHexDigits[byte >> 4];
+        text += kLowerHexDigits[byte & 0xf];
+    }
+    return text;
+}
+
+// The bytes of |text|; false for anything but hex pairs or "-".
+inline bool readProtocolHex(const std::string& text, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    if (text == "-") return true;
+    if (text.size() % 2 != 0) return false;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = hexDigitValue(static_cast<unsigned char>(text[i]));
+        const int low = hexDigitValue(static_cast<unsigned char>(text[i + 1]));
+        if (high < 0 || low < 0) return false;
+        bytes->push_back(static_cast<uint8_t>(high << 4 | low));
+    }
+    return true;
+}
 
 }  // namespace morrowgate::guest

@@ -23,29 +23,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string hex(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return "-";
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0xf];
-    }
-    return text;
-}
-
-bool unhex(const std::string& text, std::vector<uint8_t>* bytes) {
-    bytes->clear();
-    if (text == "-") return true;
-    if (text.size() % 2 != 0) return false;
-    for (size_t i = 0; i < text.size(); i += 2) {
-        char* end = nullptr;
-        const std::string pair = text.substr(i, 2);
-        const unsigned long value = strtoul(pair.c_str(), &end, 16);
-        if (end != pair.c_str() + 2) return false;
-        bytes->push_back(static_cast<uint8_t>(value));
-    }
-    return bytes->size() <= ravlink_host::kMaxRequestSize;
+// A request's bytes, no more than the channel's buffer holds.
+bool readRequest(const std::string& text, std::vector<uint8_t>* bytes) {
+    return morrowgate::guest::readProtocolHex(text, bytes) &&
+           bytes->size() <= ravlink_host::kMaxRequestSize;
 }
 
 std::string answer(const std::string& line) {
@@ -57,13 +38,13 @@ std::string answer(const std::string& line) {
     size_t count = 0;
     std::string text;
     std::vector<uint8_t> request;
-    if (verb == "send" && words >> id >> timeoutMs >> text && unhex(text, &request)) {
+    if (verb == "send" && words >> id >> timeoutMs >> text && readRequest(text, &request)) {
         const ravlink_host::Reply reply = ravlink_host::sendRequest(
                 id, request.data(), request.size(), milliseconds(timeoutMs));
         return std::string(ravlink_host::toString(reply.outcome)) + " " +
-               (reply.delivered ? "1 " : "0 ") + hex(reply.response);
+               (reply.delivered ? "1 " : "0 ") + morrowgate::guest::protocolHex(reply.response);
     }
-    if (verb == "bench" && words >> id >> count >> text && unhex(text, &request)) {
+    if (verb == "bench" && words >> id >> count >> text && readRequest(text, &request)) {
         std::string times = "ok";
         for (size_t i = 0; i < count; ++i) {
             const auto start = std::chrono::steady_clock::now();
