@@ -90,13 +90,21 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
+// The lines of a file of tests/tools/data, but blank lines and '#' comments.
+std::vector<std::string> dataLines(const std::string& name) {
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(kData + "/" + name));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    }
+    return lines;
+}
+
 const std::vector<Vector>& vectors() {
     static const std::vector<Vector> kVectors = [] {
         std::vector<Vector> loaded;
-        std::istringstream in(readFile(kData + "/identity-vectors.txt"));
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
+        for (const std::string& line : dataLines("identity-vectors.txt")) {
             const size_t first = line.find('|');
             const size_t second = line.find('|', first + 1);
             Vector vector{trimmed(line.substr(first + 1, second - first - 1)),
@@ -1273,10 +1281,7 @@ std::string unescaped(const std::string& text) {
 const std::vector<DigestLineCase>& digestLineCases() {
     static const std::vector<DigestLineCase> kCases = [] {
         std::vector<DigestLineCase> loaded;
-        std::istringstream in(readFile(kData + "/digest-lines.txt"));
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
+        for (const std::string& line : dataLines("digest-lines.txt")) {
             std::vector<std::string> fields;
             size_t begin = 0;
             for (int i = 0; i < 3; ++i) {
